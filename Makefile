@@ -1,0 +1,32 @@
+# Drivetown: the two commands a player or a developer needs are `make play` and `make test`.
+BUILD    ?= build
+JOBS     ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all setup configure build play test bench soak clean
+
+all: build
+
+setup:
+	@./scripts/setup.sh
+
+configure: setup
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# Starts the game at the main menu (in a window when a display is available).
+play: build
+	@./$(BUILD)/drivetown
+
+# Builds and runs every unit test and scenario.
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Benchmarks: each prints its headline as a last line `ratio NAME: X.XX`.
+bench: build
+	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
+
+clean:
+	@rm -rf $(BUILD)

@@ -1,0 +1,20 @@
+#include "engine/core/component.h"
+
+#include "engine/core/engine.h"
+
+namespace engine {
+
+Node& Component::node() const { return object_->node(); }
+const std::string& Component::name() const { return object_->name(); }
+
+void Component::set_enabled(bool e) {
+  if (e == enabled_) return;
+  enabled_ = e;
+  object_->engine().component_enabled_changed(*this);
+}
+
+bool Component::is_active_and_enabled() const {
+  return enabled_ && created_ && !destroyed_ && object_->active_in_hierarchy();
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+// Component: a piece of behaviour or data attached to a scene object. The engine calls the
+// lifecycle hooks below; a component overrides the ones it needs.
+//
+// Order, per component and in creation order within each phase:
+//   on_create   once, when its object is first active in the hierarchy (an object created
+//               inactive is created for its components when it is first activated)
+//   on_enable   each time it becomes enabled on an active object
+//   on_start    once, before the first frame after it was first enabled
+//   on_physics_step / on_frame / on_late_frame   while enabled on an active object
+//   on_disable  each time it stops being enabled or its object is deactivated
+//   on_destroy  once, when the component or its object is destroyed (only if created)
+// Trigger and collision hooks go to the components of the object that owns the rigid body
+// (and of the trigger's object).
+
+#include <string>
+
+#include "engine/core/ref.h"
+
+namespace engine {
+
+class SceneObject;
+class Node;
+class Collider;
+struct Collision;
+
+class Component : public Object {
+ public:
+  ~Component() override = default;
+
+  SceneObject& object() const { return *object_; }
+  Node& node() const;
+  const std::string& name() const;
+
+  // A disabled component gets no per-frame or per-step calls. Changing it on an active object
+  // calls on_enable / on_disable at once.
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool e);
+  // Enabled, created, and its object active in the hierarchy.
+  bool is_active_and_enabled() const;
+
+  template <class T> T* get_component() const;
+  // True from the moment the engine starts destroying it.
+  bool being_destroyed() const { return destroyed_; }
+  bool started() const { return started_; }
+
+  virtual void on_create() {}
+  virtual void on_enable() {}
+  virtual void on_start() {}
+  virtual void on_physics_step() {}
+  virtual void on_frame() {}
+  virtual void on_late_frame() {}
+  virtual void on_disable() {}
+  virtual void on_destroy() {}
+  virtual void on_trigger_enter(Collider& /*other*/) {}
+  virtual void on_trigger_stay(Collider& /*other*/) {}
+  virtual void on_trigger_exit(Collider& /*other*/) {}
+  virtual void on_collision(const Collision& /*collision*/) {}
+  // The interface pass, once per drawn frame after the world has been drawn.
+  virtual void on_interface() {}
+
+ private:
+  friend class SceneObject;
+  friend class Engine;
+  SceneObject* object_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;     // on_create has run
+  bool enabled_called_ = false;  // on_enable has run without a matching on_disable
+  bool started_ = false;     // on_start has run
+  bool destroyed_ = false;   // being destroyed: no more calls
+  bool awaiting_build_ = false;  // added inside a build scope that has not ended yet
+  std::uint64_t order_ = 0;  // creation order
+};
+
+}  // namespace engine

@@ -1,0 +1,432 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/core/scenes.h"
+#include "engine/input/input.h"
+#include "engine/platform/log.h"
+#include "engine/render/lighting.h"
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+
+// Every object of the subtree in pre-order (the root first, children in child order).
+void collect_subtree(SceneObject& root, std::vector<SceneObject*>& out) {
+  out.push_back(&root);
+  for (Node* ch : root.node().children()) collect_subtree(ch->object(), out);
+}
+}  // namespace
+
+Engine::Engine()
+    : input_(std::make_unique<Input>()), lighting_(std::make_unique<Lighting>()) {
+  previous_ = g_current;
+  g_current = this;
+}
+
+Engine::~Engine() {
+  // Tear down without calling game hooks in an order that could touch freed objects: first every
+  // routine, then the objects.
+  scheduler_.clear();
+  for (auto& o : objects_) o->node().set_parent(nullptr, false);
+  components_.clear();
+  objects_.clear();
+  g_current = previous_;
+}
+
+Engine& Engine::current() {
+  assert(g_current && "no engine is running");
+  return *g_current;
+}
+Engine* Engine::current_or_null() { return g_current; }
+
+// --- build scopes -------------------------------------------------------------------------------
+
+Engine::BuildScope::BuildScope(Engine& e) : engine(e) { ++engine.build_depth_; }
+Engine::BuildScope::~BuildScope() {
+  if (--engine.build_depth_ == 0) engine.flush_pending_creates();
+}
+
+void Engine::flush_pending_creates() {
+  std::vector<Component*> batch;
+  batch.swap(pending_create_);
+  for (Component* c : batch) c->awaiting_build_ = false;
+  run_create_enable(batch);
+}
+
+// --- objects ------------------------------------------------------------------------------------
+
+SceneObject& Engine::create_object(std::string name, SceneObject* parent) {
+  auto obj = std::make_unique<SceneObject>(*this, std::move(name));
+  SceneObject& ref = *obj;
+  ref.order_ = next_order_++;
+  ref.scene_index_ = scene_index_;
+  objects_.push_back(std::move(obj));
+  if (parent) {
+    ref.node().set_parent(&parent->node(), false);
+    if (parent->node().root().object().kept_) ref.scene_index_ = -1;
+  }
+  return ref;
+}
+
+SceneObject& Engine::spawn(const Template& t, const Vec3& position, const Quat& rotation,
+                           SceneObject* parent) {
+  BuildScope scope(*this);
+  SceneObject& root = create_object(t.name);
+  root.node().set_position_and_rotation(position, rotation);
+  if (parent) root.node().set_parent(&parent->node(), true);
+  if (t.build) t.build(root);
+  return root;
+}
+
+void Engine::attach_component(SceneObject& o, std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->object_ = &o;
+  raw->order_ = next_order_++;
+  o.components_.push_back(std::move(c));
+  components_.push_back(raw);
+  if (build_depth_ > 0) {
+    raw->awaiting_build_ = true;
+    pending_create_.push_back(raw);
+  } else if (o.active_in_hierarchy()) {
+    run_create_enable({raw});
+  }
+}
+
+void Engine::run_create_enable(const std::vector<Component*>& comps) {
+  // All creations of the batch first, then all enablings, each in creation order.
+  std::vector<std::shared_ptr<Liveness>> lives;
+  lives.reserve(comps.size());
+  for (Component* c : comps) lives.push_back(c->liveness());
+  for (std::size_t i = 0; i < comps.size(); ++i) {
+    Component* c = comps[i];
+    if (!lives[i]->alive || c->destroyed_ || c->created_ || c->awaiting_build_) continue;
+    if (!c->object_->active_in_hierarchy()) continue;
+    c->created_ = true;
+    c->on_create();
+  }
+  for (std::size_t i = 0; i < comps.size(); ++i) {
+    Component* c = comps[i];
+    if (!lives[i]->alive || c->destroyed_ || !c->created_ || !c->enabled_ || c->enabled_called_) continue;
+    if (!c->object_->active_in_hierarchy()) continue;
+    c->enabled_called_ = true;
+    c->on_enable();
+    if (!c->started_) pending_start_.push_back(c);
+  }
+}
+
+void Engine::disable_component(Component& c) {
+  if (!c.enabled_called_) return;
+  c.enabled_called_ = false;
+  c.on_disable();
+}
+
+void Engine::component_enabled_changed(Component& c) {
+  if (c.destroyed_ || c.awaiting_build_) return;
+  if (c.enabled_) {
+    if (c.object_->active_in_hierarchy()) run_create_enable({&c});
+  } else {
+    disable_component(c);
+  }
+}
+
+void Engine::activation_changed(SceneObject& root, bool was_active) {
+  const bool now_active = root.active_in_hierarchy();
+  if (now_active == was_active) return;
+  // Objects below an inactive child do not change state: gather only the part of the subtree
+  // whose activity follows the root.
+  std::vector<SceneObject*> changed;
+  std::vector<SceneObject*> stack{&root};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    if (o != &root && !o->active_self_) continue;
+    changed.push_back(o);
+    const auto& ch = o->node().children();
+    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(&(*it)->object());
+  }
+  std::vector<Component*> comps;
+  for (SceneObject* o : changed)
+    for (auto& c : o->components_) comps.push_back(c.get());
+  if (now_active) {
+    run_create_enable(comps);
+  } else {
+    for (Component* c : comps) {
+      if (c->destroyed_) continue;
+      disable_component(*c);
+      if (auto* b = dynamic_cast<Behaviour*>(c)) scheduler_.stop_all(*b);
+    }
+  }
+}
+
+void Engine::destroy(SceneObject& object, float delay) {
+  pending_destroy_.push_back({&object, object.liveness(), true, time_.time + delay});
+  if (delay <= 0.0f) object.destroy_marked_ = true;
+}
+
+void Engine::destroy(Component& component, float delay) {
+  pending_destroy_.push_back({&component, component.liveness(), false, time_.time + delay});
+}
+
+void Engine::keep_across_loads(SceneObject& object) {
+  SceneObject& root = object.node().root().object();
+  root.kept_ = true;
+  std::vector<SceneObject*> all;
+  collect_subtree(root, all);
+  for (SceneObject* o : all) o->scene_index_ = -1;
+}
+
+void Engine::destroy_now(SceneObject& o) {
+  if (!o.alive()) return;
+  std::vector<SceneObject*> all;
+  collect_subtree(o, all);
+  std::vector<std::shared_ptr<Liveness>> lives;
+  for (SceneObject* s : all) lives.push_back(s->liveness());
+  // Disable, then destroy, every created component of the subtree.
+  for (SceneObject* s : all)
+    for (auto& c : s->components_) {
+      disable_component(*c);
+      if (auto* b = dynamic_cast<Behaviour*>(c.get())) scheduler_.stop_all(*b);
+    }
+  for (SceneObject* s : all)
+    for (auto& c : s->components_) {
+      if (c->destroyed_) continue;
+      c->destroyed_ = true;
+      if (c->created_) c->on_destroy();
+      if (auto* b = dynamic_cast<Behaviour*>(c.get())) scheduler_.stop_all(*b);
+    }
+  o.node().set_parent(nullptr, false);
+  for (SceneObject* s : all) {
+    for (auto& c : s->components_) c->expire();
+    s->expire();
+  }
+  needs_purge_ = true;
+}
+
+void Engine::destroy_component_now(Component& c) {
+  if (!c.alive() || c.destroyed_) return;
+  disable_component(c);
+  c.destroyed_ = true;
+  if (auto* b = dynamic_cast<Behaviour*>(&c)) scheduler_.stop_all(*b);
+  if (c.created_) c.on_destroy();
+  c.expire();
+  needs_purge_ = true;
+}
+
+void Engine::purge() {
+  if (!needs_purge_) return;
+  needs_purge_ = false;
+  components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                   [](Component* c) { return !c->alive(); }),
+                    components_.end());
+  auto dead_comp = [](Component* c) { return !c->alive(); };
+  pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(), dead_comp),
+                       pending_start_.end());
+  pending_create_.erase(std::remove_if(pending_create_.begin(), pending_create_.end(), dead_comp),
+                        pending_create_.end());
+  for (auto& o : objects_) {
+    if (!o->alive()) continue;
+    auto& cs = o->components_;
+    cs.erase(std::remove_if(cs.begin(), cs.end(), [](const auto& c) { return !c->alive(); }),
+             cs.end());
+  }
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                [](const auto& o) { return !o->alive(); }),
+                 objects_.end());
+}
+
+void Engine::run_destruction() {
+  // A destroyed component may destroy more in its on_destroy: keep going until nothing due is
+  // left.
+  for (int guard = 0; guard < 64; ++guard) {
+    std::vector<PendingDestroy> due, later;
+    for (auto& p : pending_destroy_) (p.due <= time_.time + 1e-9 ? due : later).push_back(p);
+    pending_destroy_.swap(later);
+    if (due.empty()) break;
+    for (auto& p : due) {
+      if (!p.life->alive) continue;
+      if (p.is_object)
+        destroy_now(*static_cast<SceneObject*>(p.target));
+      else
+        destroy_component_now(*static_cast<Component*>(p.target));
+    }
+  }
+  purge();
+}
+
+SceneObject* Engine::find_with_tag(const std::string& tag) const {
+  for (const auto& o : objects_)
+    if (o->alive() && o->tag_ == tag && o->active_in_hierarchy()) return o.get();
+  return nullptr;
+}
+
+std::vector<SceneObject*> Engine::find_all_with_tag(const std::string& tag) const {
+  std::vector<SceneObject*> out;
+  for (const auto& o : objects_)
+    if (o->alive() && o->tag_ == tag && o->active_in_hierarchy()) out.push_back(o.get());
+  return out;
+}
+
+SceneObject* Engine::find(const std::string& name) const {
+  for (const auto& o : objects_)
+    if (o->alive() && o->name_ == name && o->active_in_hierarchy()) return o.get();
+  return nullptr;
+}
+
+std::vector<SceneObject*> Engine::find_all(const std::string& name, bool include_inactive) const {
+  std::vector<SceneObject*> out;
+  for (const auto& o : objects_)
+    if (o->alive() && o->name_ == name && (include_inactive || o->active_in_hierarchy()))
+      out.push_back(o.get());
+  return out;
+}
+
+// --- scenes -------------------------------------------------------------------------------------
+
+void Engine::load_scene(int build_index) { pending_scene_ = build_index; }
+
+void Engine::unload_scene_objects() {
+  for (System* s : systems_) s->scene_unloading();
+  std::vector<SceneObject*> roots;
+  for (auto& o : objects_)
+    if (o->alive() && !o->node().parent() && !o->kept_) roots.push_back(o.get());
+  for (SceneObject* r : roots) destroy_now(*r);
+  pending_destroy_.erase(std::remove_if(pending_destroy_.begin(), pending_destroy_.end(),
+                                        [](const PendingDestroy& p) { return !p.life->alive; }),
+                         pending_destroy_.end());
+  purge();
+}
+
+bool Engine::load_scene_now(int build_index) {
+  const SceneEntry* entry = SceneRegistry::instance().by_index(build_index);
+  if (!entry) {
+    log_error("Scene " + std::to_string(build_index) + " is not in the scene list.");
+    return false;
+  }
+  unload_scene_objects();
+  scene_index_ = build_index;
+  prefs_->idle();  // a quiet moment for the store
+  {
+    BuildScope scope(*this);
+    entry->build(*this);
+  }
+  return true;
+}
+
+// --- systems and posting ------------------------------------------------------------------------
+
+void Engine::add_system(System* s) {
+  if (std::find(systems_.begin(), systems_.end(), s) == systems_.end()) systems_.push_back(s);
+}
+void Engine::remove_system(System* s) {
+  systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+}
+
+void Engine::post(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(post_mutex_);
+  posted_.push_back(std::move(fn));
+}
+
+// --- the frame ----------------------------------------------------------------------------------
+
+namespace {
+inline bool ticking(const Component* c) { return c->alive() && !c->being_destroyed(); }
+}  // namespace
+
+void Engine::run_physics_steps() {
+  const double step = time_.fixed_delta_time;
+  if (step <= 0.0) return;
+  physics_accumulator_ += time_.delta_time;
+  // A hitch never runs more than maximum_delta_time of physics in one frame.
+  const double cap = std::max<double>(time_.maximum_delta_time, step);
+  if (physics_accumulator_ > cap) physics_accumulator_ = cap;
+  while (physics_accumulator_ + 1e-9 >= step) {
+    physics_accumulator_ -= step;
+    time_.in_physics_step = true;
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+      Component* c = components_[i];
+      if (ticking(c) && c->started_ && c->enabled_called_) c->on_physics_step();
+    }
+    for (System* s : systems_) s->physics_step(static_cast<float>(step));
+    scheduler_.resume_physics(time_.time, time_.frame_count);
+    time_.in_physics_step = false;
+  }
+}
+
+void Engine::run_starts() {
+  std::vector<Component*> batch;
+  batch.swap(pending_start_);
+  std::vector<std::shared_ptr<Liveness>> lives;
+  for (Component* c : batch) lives.push_back(c->liveness());
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    Component* c = batch[i];
+    if (!lives[i]->alive || c->destroyed_ || c->started_ || !c->enabled_called_) continue;
+    c->started_ = true;
+    c->on_start();
+  }
+}
+
+void Engine::frame(float unscaled_dt) {
+  if (unscaled_dt < 0.0f) unscaled_dt = 0.0f;
+  ++time_.frame_count;
+  time_.unscaled_delta_time = unscaled_dt;
+  time_.unscaled_time += unscaled_dt;
+  time_.delta_time = std::min(unscaled_dt, time_.maximum_delta_time) * time_.time_scale;
+  time_.time += time_.delta_time;
+
+  run_physics_steps();                                                     // 1
+  run_starts();                                                            // 2
+  input_->update(unscaled_dt);                                             // 3
+  for (System* s : systems_) s->frame_input();
+  {
+    std::vector<std::function<void()>> work;
+    {
+      std::lock_guard<std::mutex> lock(post_mutex_);
+      work.swap(posted_);
+    }
+    for (auto& fn : work) fn();
+  }
+  for (std::size_t i = 0; i < components_.size(); ++i) {                  // 4
+    Component* c = components_[i];
+    if (ticking(c) && c->started_ && c->enabled_called_) c->on_frame();
+  }
+  scheduler_.resume_timed(time_.time, time_.frame_count);                  // 5
+  for (std::size_t i = 0; i < components_.size(); ++i) {                  // 6
+    Component* c = components_[i];
+    if (ticking(c) && c->started_ && c->enabled_called_) c->on_late_frame();
+  }
+  for (System* s : systems_) s->draw();                                    // 7
+  scheduler_.resume_end_of_frame(time_.time, time_.frame_count);           // 8
+  run_destruction();                                                       // 9
+  if (pending_scene_ >= 0) {                                               // 10
+    const int idx = pending_scene_;
+    pending_scene_ = -1;
+    load_scene_now(idx);
+  }
+  for (System* s : systems_) s->end_frame();
+}
+
+// --- free functions -----------------------------------------------------------------------------
+
+SceneObject& create_object(std::string name, SceneObject* parent) {
+  return Engine::current().create_object(std::move(name), parent);
+}
+SceneObject& spawn(const Template& t, const Vec3& position, const Quat& rotation, SceneObject* parent) {
+  return Engine::current().spawn(t, position, rotation, parent);
+}
+void destroy(SceneObject& object, float delay) { Engine::current().destroy(object, delay); }
+void destroy(Component& component, float delay) { Engine::current().destroy(component, delay); }
+void keep_across_loads(SceneObject& object) { Engine::current().keep_across_loads(object); }
+SceneObject* find_with_tag(const std::string& tag) { return Engine::current().find_with_tag(tag); }
+std::vector<SceneObject*> find_all_with_tag(const std::string& tag) {
+  return Engine::current().find_all_with_tag(tag);
+}
+SceneObject* find_object(const std::string& name) { return Engine::current().find(name); }
+void load_scene(int build_index) { Engine::current().load_scene(build_index); }
+int scene_index() { return Engine::current().scene_index(); }
+Preferences& prefs() { return Engine::current().prefs(); }
+Input& input() { return Engine::current().input(); }
+
+}  // namespace engine

@@ -1,0 +1,195 @@
+#pragma once
+// Engine: one running game. It owns the scene objects, runs the frame loop and the lifecycle,
+// schedules routines, loads scenes and hands the platform's results to the main thread.
+//
+// The frame, in order:
+//   1. physics steps, as many as the accumulated scaled time allows; each step runs
+//      on_physics_step, then every system's physics step (the Bullet step and its trigger and
+//      collision callbacks), then routines waiting for a physics step
+//   2. on_start of components enabled since the last frame
+//   3. input events, interface clicks and work posted from platform threads
+//   4. on_frame
+//   5. routines whose waits have elapsed
+//   6. on_late_frame
+//   7. drawing and the interface pass (systems)
+//   8. end-of-frame routines
+//   9. destruction of objects and components marked by destroy()
+//  10. a requested scene load
+//
+// Game code reaches the current engine through the free functions at the bottom of this file.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/preferences.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/template.h"
+#include "engine/time/scheduler.h"
+#include "engine/time/time.h"
+
+namespace engine {
+
+class Input;
+struct Lighting;
+
+// A platform or engine service that joins the frame (physics world, audio mixer, window).
+class System {
+ public:
+  virtual ~System() = default;
+  virtual void physics_step(float /*dt*/) {}
+  virtual void frame_input() {}  // phase 3: deliver input and clicks
+  virtual void draw() {}         // phase 7
+  virtual void end_frame() {}    // after destruction and scene load
+  virtual void scene_unloading() {}
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine game code talks to. Exactly one exists at a time in a process.
+  static Engine& current();
+  static Engine* current_or_null();
+
+  // --- objects ---
+  SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
+  SceneObject& spawn(const Template& t, const Vec3& position, const Quat& rotation,
+                     SceneObject* parent = nullptr);
+  // Marks an object (with its children) or a component for removal at the end of the frame, or
+  // at the end of the first frame after `delay` seconds of scaled time.
+  void destroy(SceneObject& object, float delay = 0.0f);
+  void destroy(Component& component, float delay = 0.0f);
+  // The object (a root object: its children come along) survives scene loads.
+  void keep_across_loads(SceneObject& object);
+
+  SceneObject* find_with_tag(const std::string& tag) const;
+  std::vector<SceneObject*> find_all_with_tag(const std::string& tag) const;
+  // First active object with that name, in creation order.
+  SceneObject* find(const std::string& name) const;
+  std::vector<SceneObject*> find_all(const std::string& name, bool include_inactive = false) const;
+
+  template <class T> T* find_component(bool include_inactive = false) const {
+    for (Component* c : components_)
+      if (!c->destroyed_ && (include_inactive || c->object_->active_in_hierarchy()))
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+  }
+  template <class T> std::vector<T*> find_components(bool include_inactive = false) const {
+    std::vector<T*> out;
+    for (Component* c : components_)
+      if (!c->destroyed_ && (include_inactive || c->object_->active_in_hierarchy()))
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+  }
+  const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
+
+  // --- scenes ---
+  // Loads at the end of the current frame.
+  void load_scene(int build_index);
+  // Loads right away (start-up, tests). Unknown index: logs an error and returns false.
+  bool load_scene_now(int build_index);
+  int scene_index() const { return scene_index_; }
+  bool scene_load_pending() const { return pending_scene_ >= 0; }
+
+  // --- the frame ---
+  void frame(float unscaled_dt);
+  TimeState& time() { return time_; }
+  const TimeState& time() const { return time_; }
+  Scheduler& scheduler() { return scheduler_; }
+
+  // --- services ---
+  void add_system(System* s);
+  void remove_system(System* s);
+  Input& input() { return *input_; }
+  Lighting& lighting() { return *lighting_; }
+  Preferences& prefs() { return *prefs_; }
+  // Use another store (the SQLite one); the engine does not own it. nullptr: back to memory.
+  void set_prefs(Preferences* p) { prefs_ = p ? p : &memory_prefs_; }
+  // Runs fn on the main thread in phase 3 of the next frame. Safe to call from any thread.
+  void post(std::function<void()> fn);
+
+  // A build scope defers lifecycle calls until the whole hierarchy is built (scene builders,
+  // spawns). Nested scopes are fine.
+  struct BuildScope {
+    explicit BuildScope(Engine& e);
+    ~BuildScope();
+    Engine& engine;
+  };
+
+ private:
+  friend class SceneObject;
+  friend class Component;
+
+  void attach_component(SceneObject& o, std::unique_ptr<Component> c);
+  void activation_changed(SceneObject& root, bool was_active);
+  void run_create_enable(const std::vector<Component*>& comps);
+  void component_enabled_changed(Component& c);
+  void disable_component(Component& c);
+  void run_physics_steps();
+  void run_starts();
+  void run_destruction();
+  void destroy_now(SceneObject& o);
+  void destroy_component_now(Component& c);
+  void unload_scene_objects();
+  void flush_pending_creates();
+  void purge();
+
+  std::vector<std::unique_ptr<SceneObject>> objects_;
+  std::vector<Component*> components_;  // every live component, creation order
+  std::vector<Component*> pending_create_;
+  std::vector<Component*> pending_start_;
+  struct PendingDestroy {
+    Object* target;
+    std::shared_ptr<Liveness> life;
+    bool is_object;
+    double due;
+  };
+  std::vector<PendingDestroy> pending_destroy_;
+  std::vector<System*> systems_;
+  std::mutex post_mutex_;
+  std::vector<std::function<void()>> posted_;
+  Scheduler scheduler_;
+  TimeState time_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<Lighting> lighting_;
+  MemoryPreferences memory_prefs_;
+  Preferences* prefs_ = &memory_prefs_;
+  double physics_accumulator_ = 0.0;
+  int build_depth_ = 0;
+  int scene_index_ = -1;
+  int pending_scene_ = -1;
+  std::uint64_t next_order_ = 1;
+  bool needs_purge_ = false;
+  Engine* previous_ = nullptr;
+};
+
+// --- free functions on the current engine ---
+SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
+SceneObject& spawn(const Template& t, const Vec3& position, const Quat& rotation,
+                   SceneObject* parent = nullptr);
+void destroy(SceneObject& object, float delay = 0.0f);
+void destroy(Component& component, float delay = 0.0f);
+void keep_across_loads(SceneObject& object);
+SceneObject* find_with_tag(const std::string& tag);
+std::vector<SceneObject*> find_all_with_tag(const std::string& tag);
+SceneObject* find_object(const std::string& name);
+template <class T> T* find_component(bool include_inactive = false) {
+  return Engine::current().find_component<T>(include_inactive);
+}
+template <class T> std::vector<T*> find_components(bool include_inactive = false) {
+  return Engine::current().find_components<T>(include_inactive);
+}
+void load_scene(int build_index);
+int scene_index();
+Preferences& prefs();
+Input& input();
+
+}  // namespace engine

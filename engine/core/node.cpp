@@ -1,0 +1,139 @@
+#include "engine/core/node.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace engine {
+
+void Node::set_local_position(const Vec3& p) {
+  local_position_ = p;
+  touch();
+}
+void Node::set_local_rotation(const Quat& q) {
+  local_rotation_ = glm::normalize(q);
+  touch();
+}
+void Node::set_local_scale(const Vec3& s) {
+  local_scale_ = s;
+  touch();
+}
+Vec3 Node::local_euler_angles() const { return engine::euler_angles(local_rotation_); }
+void Node::set_local_euler_angles(const Vec3& d) { set_local_rotation(euler(d)); }
+
+Vec3 Node::position() const {
+  if (!parent_) return local_position_;
+  return parent_->transform_point(local_position_);
+}
+
+Quat Node::rotation() const {
+  if (!parent_) return local_rotation_;
+  return parent_->rotation() * local_rotation_;
+}
+
+Vec3 Node::lossy_scale() const {
+  if (!parent_) return local_scale_;
+  return parent_->lossy_scale() * local_scale_;
+}
+
+void Node::set_position(const Vec3& p) {
+  local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
+  touch();
+}
+
+void Node::set_rotation(const Quat& q) {
+  local_rotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  touch();
+}
+
+void Node::set_position_and_rotation(const Vec3& p, const Quat& q) {
+  set_position(p);
+  set_rotation(q);
+}
+
+Vec3 Node::euler_angles() const { return engine::euler_angles(rotation()); }
+void Node::set_euler_angles(const Vec3& d) { set_rotation(euler(d)); }
+
+Mat4 Node::local_to_world() const {
+  Mat4 m = glm::translate(Mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *
+           glm::scale(Mat4(1.0f), local_scale_);
+  return parent_ ? parent_->local_to_world() * m : m;
+}
+
+Mat4 Node::world_to_local() const { return glm::inverse(local_to_world()); }
+
+Vec3 Node::transform_point(const Vec3& local) const {
+  Vec3 p = local_rotation_ * (local * local_scale_) + local_position_;
+  return parent_ ? parent_->transform_point(p) : p;
+}
+
+Vec3 Node::inverse_transform_point(const Vec3& world) const {
+  Vec3 p = parent_ ? parent_->inverse_transform_point(world) : world;
+  p = glm::inverse(local_rotation_) * (p - local_position_);
+  auto safe_div = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
+  return {safe_div(p.x, local_scale_.x), safe_div(p.y, local_scale_.y), safe_div(p.z, local_scale_.z)};
+}
+
+void Node::look_at(const Vec3& target, const Vec3& up) {
+  set_rotation(look_rotation(target - position(), up));
+}
+
+void Node::set_parent(Node* parent, bool keep_world) {
+  if (parent == parent_) return;
+  if (parent && parent->is_child_of(*this)) return;  // a node never becomes its own ancestor
+  const Vec3 wp = position();
+  const Quat wr = rotation();
+  const Vec3 ws = lossy_scale();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  }
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (keep_world) {
+    set_position(wp);
+    set_rotation(wr);
+    if (parent_) {
+      const Vec3 ps = parent_->lossy_scale();
+      auto safe_div = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
+      local_scale_ = {safe_div(ws.x, ps.x), safe_div(ws.y, ps.y), safe_div(ws.z, ps.z)};
+    } else {
+      local_scale_ = ws;
+    }
+  }
+  touch();
+}
+
+int Node::sibling_index() const {
+  if (!parent_) return 0;
+  const auto& sib = parent_->children_;
+  return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
+void Node::set_sibling_index(int index) {
+  if (!parent_) return;
+  auto& sib = parent_->children_;
+  sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  index = std::clamp(index, 0, static_cast<int>(sib.size()));
+  sib.insert(sib.begin() + index, this);
+}
+
+bool Node::is_child_of(const Node& ancestor) const {
+  for (const Node* n = this; n; n = n->parent_)
+    if (n == &ancestor) return true;
+  return false;
+}
+
+Node& Node::root() {
+  Node* n = this;
+  while (n->parent_) n = n->parent_;
+  return *n;
+}
+
+std::uint64_t Node::hierarchy_version() const {
+  std::uint64_t v = 0;
+  for (const Node* n = this; n; n = n->parent_) v += n->version_;
+  return v;
+}
+
+}  // namespace engine

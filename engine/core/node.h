@@ -1,0 +1,89 @@
+#pragma once
+// Node: where a scene object is. Local position, rotation and scale relative to the parent, the
+// world placement derived from them, and the parent/child links (children keep their order).
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+class SceneObject;
+
+class Node {
+ public:
+  explicit Node(SceneObject& owner) : owner_(owner) {}
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  SceneObject& object() const { return owner_; }
+
+  // --- local placement (relative to the parent) ---
+  const Vec3& local_position() const { return local_position_; }
+  const Quat& local_rotation() const { return local_rotation_; }
+  const Vec3& local_scale() const { return local_scale_; }
+  void set_local_position(const Vec3& p);
+  void set_local_rotation(const Quat& q);
+  void set_local_scale(const Vec3& s);
+  Vec3 local_euler_angles() const;  // degrees, each in 0..360
+  void set_local_euler_angles(const Vec3& degrees);
+
+  // --- world placement ---
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 lossy_scale() const;
+  void set_position(const Vec3& p);
+  void set_rotation(const Quat& q);
+  void set_position_and_rotation(const Vec3& p, const Quat& q);
+  Vec3 euler_angles() const;  // degrees, each in 0..360
+  void set_euler_angles(const Vec3& degrees);
+
+  Vec3 forward() const { return rotation() * kForward; }
+  Vec3 right() const { return rotation() * kRight; }
+  Vec3 up() const { return rotation() * kUp; }
+
+  Mat4 local_to_world() const;
+  Mat4 world_to_local() const;
+  Vec3 transform_point(const Vec3& local) const;
+  Vec3 inverse_transform_point(const Vec3& world) const;
+  Vec3 transform_direction(const Vec3& local) const { return rotation() * local; }
+  Vec3 inverse_transform_direction(const Vec3& world) const {
+    return glm::inverse(rotation()) * world;
+  }
+
+  void translate(const Vec3& world_delta) { set_position(position() + world_delta); }
+  // Rotates by Euler degrees about the local axes.
+  void rotate(const Vec3& degrees) { set_local_rotation(local_rotation_ * euler(degrees)); }
+  void look_at(const Vec3& world_target, const Vec3& up = kUp);
+
+  // --- hierarchy ---
+  Node* parent() const { return parent_; }
+  // Re-parents the node (nullptr: to the scene root). With keep_world the world placement stays
+  // as it was and the local placement is recomputed; without it the local values are kept.
+  void set_parent(Node* parent, bool keep_world = true);
+  std::size_t child_count() const { return children_.size(); }
+  Node& child(std::size_t i) const { return *children_[i]; }
+  const std::vector<Node*>& children() const { return children_; }
+  int sibling_index() const;
+  void set_sibling_index(int index);
+  bool is_child_of(const Node& ancestor) const;  // true for the node itself as well
+  Node& root();
+
+  // Grows on every change of this node or any of its ancestors: the physics layer compares it
+  // to see whether game code moved a body by hand.
+  std::uint64_t hierarchy_version() const;
+
+ private:
+  void touch() { ++version_; }
+
+  SceneObject& owner_;
+  Vec3 local_position_{0, 0, 0};
+  Quat local_rotation_{1, 0, 0, 0};
+  Vec3 local_scale_{1, 1, 1};
+  Node* parent_ = nullptr;
+  std::vector<Node*> children_;
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#include "engine/core/scene_object.h"
+
+#include "engine/core/engine.h"
+
+namespace engine {
+
+SceneObject::SceneObject(Engine& engine, std::string name)
+    : engine_(engine), name_(std::move(name)), node_(*this) {}
+
+SceneObject::~SceneObject() = default;
+
+bool SceneObject::active_in_hierarchy() const {
+  for (const Node* n = &node_; n; n = n->parent())
+    if (!n->object().active_self_) return false;
+  return true;
+}
+
+void SceneObject::set_active(bool active) {
+  if (active == active_self_) return;
+  const bool was = active_in_hierarchy();
+  active_self_ = active;
+  engine_.activation_changed(*this, was);
+}
+
+SceneObject* SceneObject::parent() const {
+  return node_.parent() ? &node_.parent()->object() : nullptr;
+}
+
+SceneObject* SceneObject::find_child(const std::string& name) const {
+  for (Node* ch : node_.children())
+    if (ch->object().alive() && ch->object().name() == name) return &ch->object();
+  return nullptr;
+}
+
+SceneObject* SceneObject::find(const std::string& path) const {
+  const SceneObject* cur = this;
+  std::size_t start = 0;
+  while (cur && start <= path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    cur = cur->find_child(part);
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return const_cast<SceneObject*>(cur);
+}
+
+void SceneObject::attach(std::unique_ptr<Component> c) { engine_.attach_component(*this, std::move(c)); }
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+#pragma once
+// Material: a shared asset. Every renderer that holds the same std::shared_ptr<Material> shows a
+// change of its colour at once (a paint shop colours every car of a model so).
+
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+enum class MaterialLook {
+  Lit,       // flat-shaded, lit by the sun and ambient light
+  Unlit,     // its colour as it is
+  Glass,     // lit and transparent (alpha from the colour), drawn after opaque geometry
+  Emissive,  // glows with its emission colour (lamps, flames)
+  Sky,       // the sky dome's gradient: color at the horizon, emission at the zenith
+};
+
+struct Material {
+  std::string name;
+  Vec4 color{1, 1, 1, 1};      // main colour with alpha, linear 0..1
+  Vec3 emission{0, 0, 0};
+  MaterialLook look = MaterialLook::Lit;
+  float metallic = 0.0f;       // 0..1, a hint for the renderer's specular term
+  float smoothness = 0.3f;     // 0..1
+
+  static std::shared_ptr<Material> make(std::string name, Vec4 color, MaterialLook look = MaterialLook::Lit) {
+    auto m = std::make_shared<Material>();
+    m->name = std::move(name);
+    m->color = color;
+    m->look = look;
+    return m;
+  }
+};
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#include "engine/ui/widgets.h"
+
+#include <cmath>
+
+#include "engine/core/scene_object.h"
+
+namespace engine {
+
+RectPlacement::Rect RectPlacement::reference_rect() const {
+  Rect parent{0, 0, kReferenceWidth, kReferenceHeight};
+  SceneObject* p = object().parent();
+  while (p) {
+    if (auto* pr = p->get_component<RectPlacement>()) {
+      parent = pr->reference_rect();
+      break;
+    }
+    if (p->get_component<Canvas>()) break;
+    p = p->parent();
+  }
+  const float ax0 = parent.x + anchor_min.x * parent.w, ay0 = parent.y + anchor_min.y * parent.h;
+  const float ax1 = parent.x + anchor_max.x * parent.w, ay1 = parent.y + anchor_max.y * parent.h;
+  const float w = (ax1 - ax0) + size.x;
+  const float h = (ay1 - ay0) + size.y;
+  const float px = ax0 + (ax1 - ax0) * pivot.x + position.x;
+  const float py = ay0 + (ay1 - ay0) * pivot.y + position.y;
+  return Rect{px - w * pivot.x, py - h * pivot.y, w, h};
+}
+
+void Button::click() {
+  if (!interactable) return;
+  // A listener may add or remove listeners (or destroy the button): run a copy.
+  auto copy = listeners_;
+  for (auto& fn : copy) fn();
+}
+
+namespace {
+// Cuts a UTF-8 string after `limit` characters.
+std::string cut_utf8(const std::string& s, int limit) {
+  if (limit <= 0) return s;
+  int count = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (count == limit) return s.substr(0, i);
+      ++count;
+    }
+  }
+  return s;
+}
+}  // namespace
+
+void TextInput::set_text(const std::string& t) { text_ = cut_utf8(t, character_limit); }
+
+void TextInput::end_edit() {
+  auto copy = end_edit_;
+  for (auto& fn : copy) fn(text_);
+}
+
+float Slider::clamp_value(float v) const {
+  const float lo = std::min(min_value, max_value), hi = std::max(min_value, max_value);
+  v = clamp(v, lo, hi);
+  if (whole_numbers) v = std::round(v);
+  return v;
+}
+
+void Slider::set_value(float v) {
+  v = clamp_value(v);
+  if (v == value_) return;
+  value_ = v;
+  auto copy = listeners_;
+  for (auto& fn : copy) fn(value_);
+}
+
+void Slider::set_value_silently(float v) { value_ = clamp_value(v); }
+
+}  // namespace engine

@@ -1,0 +1,131 @@
+#pragma once
+// The interface as data: a Canvas roots a tree of placed widgets; the window layer draws them with
+// Dear ImGui in hierarchy order and turns mouse and touch input into clicks, presses, typing and
+// dragging. Headless runs and tests use the same state directly (click(), set_text(), ...).
+//
+// Placement is given against a 1920 x 1080 reference screen and scaled to the window.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+inline constexpr float kReferenceWidth = 1920.0f;
+inline constexpr float kReferenceHeight = 1080.0f;
+
+// Marks the root of an interface tree. Higher sort orders draw on top.
+class Canvas : public Component {
+ public:
+  int sort_order = 0;
+};
+
+// Where a widget sits in its parent's rectangle (the screen for a Canvas' direct children).
+// Anchors are fractions of the parent (0,0 top left .. 1,1 bottom right); position offsets the
+// pivot from the anchor point in reference pixels; size is in reference pixels.
+class RectPlacement : public Component {
+ public:
+  Vec2 anchor_min{0.5f, 0.5f};
+  Vec2 anchor_max{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 position{0, 0};
+  Vec2 size{100, 100};
+
+  struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x <= x + w && p.y <= y + h; }
+  };
+  // The widget's rectangle in reference pixels, from its ancestors' placements.
+  Rect reference_rect() const;
+  // Convenience: anchor at one point of the parent with the given pixel offset and size.
+  void place(Vec2 anchor, Vec2 offset, Vec2 px_size) {
+    anchor_min = anchor_max = anchor;
+    pivot = anchor;
+    position = offset;
+    size = px_size;
+  }
+  // Stretch over the whole parent.
+  void stretch() {
+    anchor_min = {0, 0};
+    anchor_max = {1, 1};
+    pivot = {0.5f, 0.5f};
+    position = {0, 0};
+    size = {0, 0};
+  }
+};
+
+class TextLabel : public Component {
+ public:
+  std::string text;
+  float font_size = 36.0f;  // reference pixels
+  Vec4 color{1, 1, 1, 1};
+  enum class Align { Left, Center, Right } alignment = Align::Center;
+  bool bold = false;
+};
+
+class Image : public Component {
+ public:
+  Vec4 color{1, 1, 1, 1};
+  float corner_radius = 8.0f;  // reference pixels
+  float fill = 1.0f;           // 0..1, horizontal fill (progress bars)
+  std::string icon;            // a drawn icon name ("steer", "arrow-up", ...), empty for none
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  // Set while a finger or the mouse holds the button down (the on-screen pedals read it).
+  bool pressed = false;
+  Vec4 color{0.15f, 0.17f, 0.22f, 0.9f};
+
+  void add_listener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
+  void remove_all_listeners() { listeners_.clear(); }
+  // Runs every listener in the order added. Does nothing when not interactable.
+  void click();
+  std::size_t listener_count() const { return listeners_.size(); }
+
+ private:
+  std::vector<std::function<void()>> listeners_;
+};
+
+class TextInput : public Component {
+ public:
+  int character_limit = 0;  // 0: no limit
+  std::string placeholder;
+  bool focused = false;
+
+  const std::string& text() const { return text_; }
+  // Sets the text, cut to the character limit (counted in characters, not bytes).
+  void set_text(const std::string& t);
+  void add_end_edit_listener(std::function<void(const std::string&)> fn) { end_edit_.push_back(std::move(fn)); }
+  // The field lost focus after typing: listeners get the final text.
+  void end_edit();
+
+ private:
+  std::string text_;
+  std::vector<std::function<void(const std::string&)>> end_edit_;
+};
+
+class Slider : public Component {
+ public:
+  float min_value = 0.0f;
+  float max_value = 1.0f;
+  bool whole_numbers = false;
+
+  float value() const { return value_; }
+  // Clamps to the range; listeners run when the value changes.
+  void set_value(float v);
+  // Sets the value without running listeners (loading stored values).
+  void set_value_silently(float v);
+  void add_listener(std::function<void(float)> fn) { listeners_.push_back(std::move(fn)); }
+
+ private:
+  float clamp_value(float v) const;
+  float value_ = 0.0f;
+  std::vector<std::function<void(float)>> listeners_;
+};
+
+}  // namespace engine
