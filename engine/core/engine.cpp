@@ -33,6 +33,7 @@ Engine::~Engine() {
   for (auto& o : objects_) o->node().set_parent(nullptr, false);
   components_.clear();
   objects_.clear();
+  services_.clear();
   g_current = previous_;
 }
 

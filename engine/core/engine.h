@@ -22,7 +22,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -113,6 +115,21 @@ class Engine {
   Preferences& prefs() { return *prefs_; }
   // Use another store (the SQLite one); the engine does not own it. nullptr: back to memory.
   void set_prefs(Preferences* p) { prefs_ = p ? p : &memory_prefs_; }
+  // One shared service of type T per engine (the physics world, the audio mixer), made on first
+  // use as T(Engine&) and destroyed with the engine after every object. A service that joins the
+  // frame registers itself with add_system() in its constructor and removes itself in its
+  // destructor.
+  template <class T> T& service() {
+    const std::type_index key(typeid(T));
+    auto it = services_.find(key);
+    if (it == services_.end()) it = services_.emplace(key, std::make_shared<T>(*this)).first;
+    return *static_cast<T*>(it->second.get());
+  }
+  template <class T> T* find_service() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
   // Runs fn on the main thread in phase 3 of the next frame. Safe to call from any thread.
   void post(std::function<void()> fn);
 
@@ -154,6 +171,7 @@ class Engine {
   };
   std::vector<PendingDestroy> pending_destroy_;
   std::vector<System*> systems_;
+  std::map<std::type_index, std::shared_ptr<void>> services_;
   std::mutex post_mutex_;
   std::vector<std::function<void()>> posted_;
   Scheduler scheduler_;
