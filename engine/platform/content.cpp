@@ -44,7 +44,8 @@ bool load_content_json(const std::string& file, nlohmann::json& out, std::string
   if (out.is_discarded()) {
     // Parse again with exceptions only to get the position of the fault for the message.
     try {
-      (void)nlohmann::json::parse(ss.str(), nullptr, true, true);
+      const auto again = nlohmann::json::parse(ss.str(), nullptr, true, true);
+      (void)again;
     } catch (const nlohmann::json::parse_error& e) {
       error = path + ": " + e.what();
       return false;
