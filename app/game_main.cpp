@@ -1,8 +1,140 @@
 #include "app/game_main.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
-int drivetown_main(int /*argc*/, char** /*argv*/) {
-  std::puts("drivetown: starting");
-  return 0;
+#include "app/game_options.h"
+#include "engine/core/engine.h"
+#include "engine/core/scenes.h"
+#include "engine/platform/log.h"
+#include "engine/platform/scenario.h"
+#include "engine/platform/screenshot.h"
+#include "scenes/scene_list.h"
+#if __has_include("engine/prefs/store.h")
+#include "engine/prefs/store.h"
+#define DT_HAVE_STORE 1
+#endif
+#if __has_include("engine/platform/sdl/window_app.h")
+#include "engine/platform/sdl/window_app.h"
+#define DT_HAVE_WINDOW 1
+#endif
+
+namespace {
+
+engine::ScenarioHooks game_hooks();
+
+// Resolves --scene: a build index or a registered scene name.
+bool resolve_scene(const std::string& s, int& index) {
+  char* end = nullptr;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (!s.empty() && end && *end == '\0') {
+    if (!engine::SceneRegistry::instance().by_index(static_cast<int>(v))) return false;
+    index = static_cast<int>(v);
+    return true;
+  }
+  if (const auto* e = engine::SceneRegistry::instance().by_name(s)) {
+    index = e->index;
+    return true;
+  }
+  return false;
 }
+
+}  // namespace
+
+int drivetown_main(int argc, char** argv) {
+  GameOptions opt;
+  std::string err;
+  if (!parse_game_options(argc, argv, opt, err)) {
+    std::fprintf(stderr, "drivetown: %s (see --help)\n", err.c_str());
+    return 2;
+  }
+  if (opt.help) {
+    std::fputs(game_usage().c_str(), stdout);
+    return 0;
+  }
+
+  register_game_scenes();
+  int start_scene = 0;
+  if (!resolve_scene(opt.scene, start_scene)) {
+    std::fprintf(stderr, "drivetown: --scene %s: no such scene\n", opt.scene.c_str());
+    return 2;
+  }
+
+  std::vector<engine::ScenarioLine> script;
+  if (!opt.script.empty() && !engine::ScenarioRunner::load(opt.script, script, err)) {
+    std::fprintf(stderr, "drivetown: %s\n", err.c_str());
+    return 2;
+  }
+
+  engine::Engine game;
+#ifdef DT_HAVE_STORE
+  std::unique_ptr<engine::PreferenceStore> store =
+      engine::PreferenceStore::open(opt.prefs.empty() ? engine::PreferenceStore::default_path() : opt.prefs);
+  game.set_prefs(store.get());
+#endif
+  if (!game.load_scene_now(start_scene)) return 2;
+
+  engine::ScenarioRunner runner(game, opt.script, std::move(script), game_hooks());
+  const bool scripted = !opt.script.empty();
+  const float dt = 1.0f / 60.0f;
+  long frames_limit = opt.frames;
+  if (opt.seconds > 0) frames_limit = static_cast<long>(opt.seconds / dt + 0.5);
+  long frame = 0;
+
+  auto finish = [&]() -> int {
+    if (!opt.screenshot.empty()) {
+      std::string why;
+      if (!engine::take_screenshot(opt.screenshot, why)) {
+        std::fprintf(stderr, "drivetown: --screenshot: %s\n", why.c_str());
+        return 2;
+      }
+    }
+    if (!scripted) return 0;
+    if (runner.status() == engine::ScenarioRunner::Status::Running) {
+      std::fprintf(stderr, "%s: the run ended before the scenario did\n", opt.script.c_str());
+      return 1;
+    }
+    std::fprintf(runner.exit_code() == 0 ? stdout : stderr, "%s\n", runner.message().c_str());
+    return runner.exit_code();
+  };
+
+  // One step of the loop after a frame: false ends the run.
+  auto after = [&](engine::Engine&, float frame_dt) -> bool {
+    ++frame;
+    if (scripted) {
+      runner.after_frame(frame_dt);
+      if (!runner.before_frame()) return false;
+    }
+    if (frames_limit > 0 && frame >= frames_limit) return false;
+    return true;
+  };
+
+  if (scripted && !runner.before_frame()) return finish();
+
+  if (!opt.headless) {
+#ifdef DT_HAVE_WINDOW
+    engine::WindowOptions wo;
+    const int rc = engine::run_windowed(game, wo, [&](engine::Engine& e) {
+      return after(e, e.time().unscaled_delta_time);
+    });
+    if (rc == 3) return 3;  // no display: the window layer has said so
+    return finish();
+#else
+    engine::log_info("No window yet: running headless.");
+#endif
+  }
+  for (;;) {
+    game.frame(dt);
+    if (!after(game, dt)) break;
+  }
+  return finish();
+}
+
+namespace {
+engine::ScenarioHooks game_hooks() {
+  engine::ScenarioHooks hooks;
+  return hooks;
+}
+}  // namespace

@@ -1,0 +1,69 @@
+#include "app/game_options.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+bool to_long(const std::string& s, long& v) {
+  char* end = nullptr;
+  v = std::strtol(s.c_str(), &end, 10);
+  return !s.empty() && end && *end == '\0';
+}
+bool to_double(const std::string& s, double& v) {
+  char* end = nullptr;
+  v = std::strtod(s.c_str(), &end);
+  return !s.empty() && end && *end == '\0' && std::isfinite(v);
+}
+}  // namespace
+
+std::string game_usage() {
+  return "usage: drivetown [options]\n"
+         "  --headless        run without a window at a fixed frame time of 1/60 s\n"
+         "  --scene N|NAME    start in scene N (0 main menu, 1 open world, 2 online world) or a\n"
+         "                    sandbox scene by name (test-track)\n"
+         "  --prefs PATH      keep preferences in PATH instead of the user's data folder\n"
+         "  --frames N        stop after N frames\n"
+         "  --seconds S       stop after S seconds of frames\n"
+         "  --script FILE     run a scenario file; the exit status tells whether it held\n"
+         "  --screenshot FILE write a PNG of the last frame when the run ends (needs a window)\n"
+         "  --help            show this text\n";
+}
+
+bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--scene") {
+      if (!value(o.scene)) return false;
+    } else if (a == "--prefs") {
+      if (!value(o.prefs)) return false;
+      if (o.prefs.empty()) return error = "--prefs needs a path", false;
+    } else if (a == "--frames") {
+      if (!value(v)) return false;
+      if (!to_long(v, o.frames) || o.frames <= 0) return error = "--frames needs a positive whole number, got '" + v + "'", false;
+    } else if (a == "--seconds") {
+      if (!value(v)) return false;
+      if (!to_double(v, o.seconds) || o.seconds <= 0) return error = "--seconds needs a positive number, got '" + v + "'", false;
+    } else if (a == "--script") {
+      if (!value(o.script)) return false;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return false;
+    } else {
+      error = "unknown option '" + a + "'";
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The game's command line: bad flags and bad scenario files end with status 2 and one clear line;
+# a failed expectation ends with 1.
+set -u
+game=$1 work=$2
+mkdir -p "$work"
+fails=0
+check() {  # check EXPECTED_STATUS PATTERN ARGS...
+  local want=$1 pattern=$2; shift 2
+  local out rc
+  out=$("$game" "$@" 2>&1); rc=$?
+  if [ "$rc" != "$want" ] || ! grep -qF -- "$pattern" <<<"$out"; then
+    echo "FAIL: drivetown $* -> status $rc (wanted $want), output: $out"
+    fails=$((fails + 1))
+  fi
+}
+printf 'frames 1\nfly away\n' > "$work/bad_verb.scn"
+printf 'expect scene 1\n' > "$work/wrong_scene.scn"
+check 2 "unknown option '--bogus'" --bogus
+check 2 "--frames needs a positive whole number, got 'ten'" --headless --frames ten
+check 2 "--prefs needs a value" --headless --prefs
+check 2 "--scene 77: no such scene" --headless --scene 77 --frames 1
+check 2 "cannot be read" --headless --script "$work/missing.scn"
+check 2 "bad_verb.scn:2: unknown verb 'fly'" --headless --script "$work/bad_verb.scn"
+check 1 "seen:     scene 0" --headless --prefs "$work/cli.db" --script "$work/wrong_scene.scn"
+check 0 "usage: drivetown" --help
+if [ "$fails" -eq 0 ]; then echo "cli: all checks passed"; fi
+exit "$fails"

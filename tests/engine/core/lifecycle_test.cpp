@@ -1,0 +1,169 @@
+// The lifecycle order, destruction at the end of the frame, Ref<T>, activation and tag look-ups.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+
+using namespace engine;
+
+namespace {
+std::vector<std::string> g_events;
+
+struct Probe : Behaviour {
+  std::string id;
+  explicit Probe(std::string i) : id(std::move(i)) {}
+  void on_create() override { g_events.push_back(id + ".create"); }
+  void on_enable() override { g_events.push_back(id + ".enable"); }
+  void on_start() override { g_events.push_back(id + ".start"); }
+  void on_frame() override { g_events.push_back(id + ".frame"); }
+  void on_disable() override { g_events.push_back(id + ".disable"); }
+  void on_destroy() override { g_events.push_back(id + ".destroy"); }
+};
+
+// Looks for its partner when created: it must already exist with its components.
+struct Finder : Behaviour {
+  std::string found;
+  void on_create() override {
+    SceneObject* other = find_object("B");
+    found = other && other->get_component<Probe>() ? "found" : "missing";
+  }
+};
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override { g_events.clear(); }
+  Engine e;
+  void frame() { e.frame(1.0f / 60.0f); }
+};
+}  // namespace
+
+TEST_F(Lifecycle, SpawnCreatesAllBeforeEnablingAndStartsNextFrame) {
+  Template t{"Pair", [](SceneObject& root) {
+               root.add_component<Probe>("A");
+               root.add_component<Finder>();
+               auto& b = create_object("B", &root);
+               b.add_component<Probe>("B");
+             }};
+  SceneObject& root = e.spawn(t, {0, 0, 0}, Quat{1, 0, 0, 0});
+  EXPECT_EQ(root.get_component<Finder>()->found, "found");
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A.create", "B.create", "A.enable", "B.enable"}));
+  frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A.create", "B.create", "A.enable", "B.enable", "A.start",
+                                                "B.start", "A.frame", "B.frame"}));
+}
+
+TEST_F(Lifecycle, ObjectCreatedInactiveIsCreatedOnFirstActivationOnly) {
+  auto& o = e.create_object("O");
+  o.set_active(false);
+  o.add_component<Probe>("P");
+  frame();
+  EXPECT_TRUE(g_events.empty());
+  o.set_active(true);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"P.create", "P.enable"}));
+  o.set_active(false);
+  o.set_active(true);
+  frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"P.create", "P.enable", "P.disable", "P.enable", "P.start",
+                                                "P.frame"}));
+}
+
+TEST_F(Lifecycle, ChildOfInactiveParentWaitsForTheParent) {
+  auto& parent = e.create_object("Parent");
+  parent.set_active(false);
+  auto& child = e.create_object("Child", &parent);
+  child.add_component<Probe>("C");
+  EXPECT_FALSE(child.active_in_hierarchy());
+  EXPECT_TRUE(g_events.empty());
+  parent.set_active(true);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"C.create", "C.enable"}));
+}
+
+TEST_F(Lifecycle, DisabledComponentGetsNoFramesAndStartsWhenEnabled) {
+  auto& o = e.create_object("O");
+  auto& p = o.add_component<Probe>("P");
+  p.set_enabled(false);
+  frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"P.create", "P.enable", "P.disable"}));
+  g_events.clear();
+  p.set_enabled(true);
+  frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"P.enable", "P.start", "P.frame"}));
+}
+
+TEST_F(Lifecycle, DestroyTakesEffectAtTheEndOfTheFrameAndEmptiesRefs) {
+  auto& parent = e.create_object("Parent");
+  auto& child = e.create_object("Child", &parent);
+  Ref<Probe> pref = &parent.add_component<Probe>("P");
+  Ref<Probe> cref = &child.add_component<Probe>("C");
+  Ref<SceneObject> oref = &child;
+  frame();
+  g_events.clear();
+  e.destroy(parent);
+  EXPECT_TRUE(pref);  // still there until the frame ends
+  frame();
+  EXPECT_FALSE(pref);
+  EXPECT_FALSE(cref);
+  EXPECT_FALSE(oref);
+  EXPECT_EQ(e.find("Child"), nullptr);
+  // Both were updated in the frame of the destroy call, then disabled and destroyed.
+  EXPECT_EQ(g_events, (std::vector<std::string>{"P.frame", "C.frame", "P.disable", "C.disable", "P.destroy",
+                                                "C.destroy"}));
+}
+
+TEST_F(Lifecycle, DelayedDestroyWaitsForScaledTime) {
+  auto& o = e.create_object("O");
+  Ref<SceneObject> r = &o;
+  e.destroy(o, 0.5f);
+  for (int i = 0; i < 20; ++i) frame();  // 0.333 s
+  EXPECT_TRUE(r);
+  e.time().time_scale = 0.0f;
+  for (int i = 0; i < 60; ++i) frame();
+  EXPECT_TRUE(r);
+  e.time().time_scale = 1.0f;
+  for (int i = 0; i < 12; ++i) frame();
+  EXPECT_FALSE(r);
+}
+
+TEST_F(Lifecycle, DestroyingAComponentLeavesTheObject) {
+  auto& o = e.create_object("O");
+  auto& p = o.add_component<Probe>("P");
+  Ref<Probe> r = &p;
+  e.destroy(p);
+  frame();
+  EXPECT_FALSE(r);
+  EXPECT_EQ(o.get_component<Probe>(), nullptr);
+  EXPECT_NE(e.find("O"), nullptr);
+}
+
+TEST_F(Lifecycle, TagLookupsSkipInactiveObjectsInCreationOrder) {
+  auto& a = e.create_object("A");
+  auto& b = e.create_object("B");
+  auto& c = e.create_object("C");
+  for (auto* o : {&a, &b, &c}) o->set_tag("Player");
+  a.set_active(false);
+  EXPECT_EQ(e.find_with_tag("Player"), &b);
+  EXPECT_EQ(e.find_all_with_tag("Player"), (std::vector<SceneObject*>{&b, &c}));
+  EXPECT_EQ(e.find_with_tag("Nobody"), nullptr);
+  // An active child of an inactive parent is not active in the hierarchy.
+  auto& d = e.create_object("D", &a);
+  d.set_tag("Player");
+  EXPECT_EQ(e.find_all_with_tag("Player").size(), 2u);
+}
+
+TEST_F(Lifecycle, ComponentSearchOnChildrenAndParents) {
+  auto& root = e.create_object("Root");
+  auto& mid = e.create_object("Mid", &root);
+  auto& leaf = e.create_object("Leaf", &mid);
+  auto& p = leaf.add_component<Probe>("P");
+  EXPECT_EQ(root.get_component_in_children<Probe>(), &p);
+  EXPECT_EQ(leaf.get_component_in_parent<Probe>(), &p);
+  EXPECT_EQ(root.get_component_in_parent<Probe>(), nullptr);
+  mid.set_active(false);
+  EXPECT_EQ(root.get_component_in_children<Probe>(), nullptr);
+  EXPECT_EQ(root.get_component_in_children<Probe>(true), &p);
+  EXPECT_EQ(root.find("Mid/Leaf"), &leaf);
+  EXPECT_EQ(e.find_component<Probe>(), nullptr);
+  EXPECT_EQ(e.find_component<Probe>(true), &p);
+}

@@ -1,0 +1,70 @@
+// Placement: local and world, re-parenting with and without keeping the world placement, Euler
+// angles, child order.
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+
+using namespace engine;
+
+namespace {
+void expect_near(const Vec3& a, const Vec3& b, float tol = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, tol);
+  EXPECT_NEAR(a.y, b.y, tol);
+  EXPECT_NEAR(a.z, b.z, tol);
+}
+}  // namespace
+
+TEST(Node, WorldFollowsParentAndReparentingKeepsWhatItIsAskedTo) {
+  Engine e;
+  auto& parent = e.create_object("P");
+  parent.node().set_position({10, 0, 0});
+  parent.node().set_rotation(euler(0, 90, 0));  // +Z turns to +X
+  auto& child = e.create_object("C", &parent);
+  child.node().set_local_position({0, 0, 2});
+  // Two metres along the parent's forward, which points along +X.
+  expect_near(child.node().position(), {12, 0, 0});
+  expect_near(child.node().forward(), {1, 0, 0});
+
+  child.node().set_parent(nullptr, true);
+  expect_near(child.node().position(), {12, 0, 0});
+  child.node().set_parent(&parent.node(), false);  // local values kept: back where it was
+  expect_near(child.node().local_position(), {12, 0, 0});
+  expect_near(child.node().position(), {10, 0, -12});
+
+  expect_near(parent.node().inverse_transform_point(child.node().position()), child.node().local_position());
+}
+
+TEST(Node, EulerAnglesRoundTripIntoZeroTo360) {
+  struct Case {
+    Vec3 in, out;
+  } cases[] = {
+      {{0, 0, 0}, {0, 0, 0}},
+      {{0, -90, 0}, {0, 270, 0}},
+      {{30, 45, 10}, {30, 45, 10}},
+      {{-20, 370, 0}, {340, 10, 0}},
+      {{0, 180, 5}, {0, 180, 5}},
+  };
+  for (const auto& c : cases) {
+    const Vec3 got = euler_angles(euler(c.in));
+    for (int i = 0; i < 3; ++i) {
+      const float d = std::fabs(delta_angle(got[i], c.out[i]));
+      EXPECT_LT(d, 0.01f) << "axis " << i << " of (" << c.in.x << "," << c.in.y << "," << c.in.z << ")";
+      EXPECT_GE(got[i], 0.0f);
+      EXPECT_LT(got[i], 360.0f);
+    }
+  }
+  // A positive yaw turns forward towards the right.
+  expect_near(euler(0, 90, 0) * kForward, kRight);
+}
+
+TEST(Node, ChildOrderAndCycles) {
+  Engine e;
+  auto& p = e.create_object("P");
+  auto& a = e.create_object("A", &p);
+  auto& b = e.create_object("B", &p);
+  EXPECT_EQ(&p.node().child(0), &a.node());
+  b.node().set_sibling_index(0);
+  EXPECT_EQ(&p.node().child(0), &b.node());
+  p.node().set_parent(&a.node());  // would make P its own ancestor: refused
+  EXPECT_EQ(p.node().parent(), nullptr);
+}
