@@ -20,9 +20,12 @@ build: configure
 play: build
 	@./$(BUILD)/drivetown
 
-# Builds and runs every unit test and scenario.
+# Builds and runs every unit test and scenario. Without a display, the tests that open a window
+# get a virtual one (Xvfb with Mesa's software renderer).
+CTEST = ctest --output-on-failure -j $(JOBS) --timeout 600
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(BUILD) && if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null; then \
+	  xvfb-run -a -s "-screen 0 1280x720x24" $(CTEST); else $(CTEST); fi
 
 # Benchmarks: each prints its headline as a last line `ratio NAME: X.XX`.
 bench: build
