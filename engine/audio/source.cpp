@@ -1,0 +1,66 @@
+#include "engine/audio/source.h"
+
+#include <cmath>
+
+#include "engine/audio/mixer.h"
+#include "engine/core/scene_object.h"
+
+namespace engine {
+
+void AudioSource::set_clip(AudioClipPtr clip) {
+  clip_ = std::move(clip);
+  playing_ = false;
+  fresh_ = false;
+  head_ = 0.0;
+  ++generation_;
+}
+
+void AudioSource::play() {
+  head_ = 0.0;
+  ++generation_;
+  playing_ = clip_ && !clip_->empty();
+  fresh_ = playing_;
+}
+
+void AudioSource::stop() {
+  playing_ = false;
+  fresh_ = false;
+  head_ = 0.0;
+}
+
+double AudioSource::time() const {
+  return clip_ ? head_ / clip_->sample_rate() : 0.0;
+}
+
+void AudioSource::set_time(double seconds) {
+  if (!clip_ || clip_->empty() || !std::isfinite(seconds)) {
+    head_ = 0.0;
+  } else {
+    const double len = static_cast<double>(clip_->sample_count());
+    double h = seconds * clip_->sample_rate();
+    if (loop) {
+      h = std::fmod(h, len);
+      if (h < 0.0) h += len;
+    } else {
+      h = h < 0.0 ? 0.0 : (h > len ? len : h);
+    }
+    head_ = h;
+  }
+  ++generation_;
+}
+
+void AudioSource::on_enable() {
+  mixer_ = &object().engine().service<AudioMixer>();
+  mixer_->add_source(this);
+}
+
+void AudioSource::on_disable() {
+  if (mixer_) mixer_->remove_source(this);
+}
+
+void AudioSource::on_destroy() {
+  if (mixer_) mixer_->remove_source(this);
+  mixer_ = nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,91 @@
+#pragma once
+// AudioSource: plays one clip from its object's position. Tuning values are public fields that
+// game code sets at any time; the mixer reads them once per frame (in the drawing phase, after
+// on_late_frame) and publishes them to the audio thread, so a change made during a frame is heard
+// from the next published block on.
+//
+// Distance model (3-D sources, linear rolloff):
+//   distance <= min_distance                 gain 1
+//   min_distance < distance < max_distance   gain falls linearly from 1 to 0
+//   distance >= max_distance                 gain 0 (silent)
+// A source whose min_distance and max_distance are both 0 is 2-D: no distance attenuation, no
+// pan and no doppler. max_distance <= min_distance (but not both 0) reads as a hard edge: full
+// gain up to max_distance, silent beyond it.
+//
+// Pan: the source's direction in the listener's frame (+X is the listener's right) gives a
+// balance between 0 (centre, both channels at full gain) and 0.8 (directly to one side: that
+// side full, the other at 0.2).
+//
+// Doppler: the frequency seen by the listener, (c - v_listener) / (c - v_source) with c = 343 m/s
+// and both velocities along the source-to-listener line, scaled by doppler_level and clamped to
+// 0.5..2. Velocities come from how far the objects moved since the last frame; a jump faster
+// than 300 m/s is taken as a teleport and counts as standing still.
+//
+// Time: play heads advance on the unscaled (real) clock, so a time scale of 0 does not freeze
+// sound. To freeze everything use AudioMixer::set_paused. A non-looping source stops by itself
+// (playing() turns false) once its play head has passed the end of the clip.
+//
+// A disabled source (or one on an inactive object) is not heard and its play head holds; it
+// resumes where it was when enabled again.
+
+#include <cstdint>
+
+#include "engine/audio/clip.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class AudioMixer;
+
+class AudioSource : public Component {
+ public:
+  float volume = 1.0f;         // 0..1; clamped, NaN is silent
+  float pitch = 1.0f;          // playback rate, 1 = as recorded; 0 holds the play head and is
+                               // silent; negative or NaN reads as 0; capped at 8
+  bool loop = false;
+  float min_distance = 1.0f;   // m; full volume inside
+  float max_distance = 500.0f; // m; silent beyond; both 0 makes the source 2-D
+  float doppler_level = 1.0f;  // 0 = no doppler, 1 = physical; clamped to 0..5
+
+  AudioSource() = default;
+  explicit AudioSource(AudioClipPtr clip) : clip_(std::move(clip)) {}
+
+  // Changing the clip stops the source and puts the play head back to 0.
+  void set_clip(AudioClipPtr clip);
+  const AudioClipPtr& clip() const { return clip_; }
+
+  // Starts the clip from the beginning (restarts it when it is already playing). Without a clip,
+  // or with an empty clip, nothing plays and playing() stays false.
+  void play();
+  // Stops and puts the play head back to 0.
+  void stop();
+  bool playing() const { return playing_; }
+
+  // Play head in seconds of the clip (0..length) and in clip samples. Setting it while playing
+  // jumps there; out-of-range values are clamped (wrapped when looping), NaN reads as 0.
+  double time() const;
+  void set_time(double seconds);
+  double time_samples() const { return head_; }
+
+  bool is_3d() const { return !(min_distance == 0.0f && max_distance == 0.0f); }
+
+  void on_enable() override;
+  void on_disable() override;
+  void on_destroy() override;
+
+ private:
+  friend class AudioMixer;
+  AudioClipPtr clip_;
+  double head_ = 0.0;          // play head in clip samples
+  bool playing_ = false;
+  bool fresh_ = false;         // started this frame: the head starts moving next frame
+  std::uint32_t generation_ = 0;  // grows on every play() / set_time(): the mixer jumps
+  std::uint64_t id_ = 0;       // mixer voice id, given at registration
+  AudioMixer* mixer_ = nullptr;
+  Vec3 last_position_{0, 0, 0};
+  Vec3 velocity_{0, 0, 0};
+  bool has_last_position_ = false;
+};
+
+}  // namespace engine
