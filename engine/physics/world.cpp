@@ -1,0 +1,6 @@
+#include "engine/physics/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/joint.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/wheel.h"
