@@ -272,6 +272,7 @@ void AudioMixer::take_snapshot() {
   const Snapshot& s = buffers_[idx];
   current_ = &s;
   if (s.serial == render_serial_) return;
+  if (render_serial_ == 0) render_master_ = s.master;  // the very first block does not fade in
   render_serial_ = s.serial;
   // Both lists are sorted by id: carry over the voices that go on, start the new ones.
   voices_spare_.clear();
