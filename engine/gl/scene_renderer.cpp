@@ -1,0 +1,622 @@
+#include "engine/gl/scene_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/platform/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/lighting.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
+
+namespace engine::gl {
+
+// [SECTION] shaders ------------------------------------------------------------------------------
+
+namespace {
+
+// Colours are written as they are (no sRGB conversion): the game's palette was chosen on screen.
+const char* kLitVs = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_model;
+uniform mat3 u_normal_mat;
+uniform mat4 u_view_proj;
+uniform mat4 u_light_vp;
+out vec3 v_world;
+out vec3 v_normal;
+out vec4 v_color;
+out vec4 v_shadow;
+void main() {
+  vec4 w = u_model * vec4(a_pos, 1.0);
+  v_world = w.xyz;
+  v_normal = u_normal_mat * a_normal;
+  v_color = a_color;
+  v_shadow = u_light_vp * w;
+  gl_Position = u_view_proj * w;
+}
+)";
+
+const char* kLitFs = R"(#version 330 core
+in vec3 v_world;
+in vec3 v_normal;
+in vec4 v_color;
+in vec4 v_shadow;
+uniform vec4 u_color;
+uniform vec3 u_emission;
+uniform int u_look;          // 0 lit, 1 unlit, 2 glass, 3 emissive
+uniform float u_spec;        // specular strength from metallic and smoothness
+uniform float u_shininess;
+uniform vec3 u_sun_dir;      // the way the sunlight travels, normalised
+uniform vec3 u_sun_color;    // colour times intensity; black without a sun
+uniform vec3 u_ambient;
+uniform vec3 u_cam_pos;
+uniform int u_fog;
+uniform vec3 u_fog_color;
+uniform float u_fog_start;
+uniform float u_fog_end;
+uniform int u_shadows;
+uniform sampler2DShadow u_shadow_map;
+out vec4 o_color;
+void main() {
+  vec4 base = u_color * v_color;
+  vec3 rgb;
+  if (u_look == 1) {
+    rgb = base.rgb;
+  } else if (u_look == 3) {
+    rgb = u_emission + base.rgb * u_ambient * 0.5;
+  } else {
+    vec3 n = v_normal;
+    // Meshes without normals are shaded per face from the screen-space derivatives.
+    if (dot(n, n) < 0.25) n = cross(dFdx(v_world), dFdy(v_world));
+    n = normalize(n);
+    vec3 to_eye = normalize(u_cam_pos - v_world);
+    // Generated geometry may wind either way: light the side that faces the eye.
+    if (dot(n, to_eye) < 0.0) n = -n;
+    float ndl = max(dot(n, -u_sun_dir), 0.0);
+    float lit = 1.0;
+    if (u_shadows == 1 && ndl > 0.0) {
+      vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
+      if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
+        float bias = 0.0008 + 0.002 * (1.0 - ndl);
+        lit = texture(u_shadow_map, vec3(p.xy, p.z - bias));
+      }
+    }
+    vec3 h = normalize(-u_sun_dir + to_eye);
+    float spec = pow(max(dot(n, h), 0.0), u_shininess) * u_spec * lit * step(0.0001, ndl);
+    rgb = base.rgb * (u_ambient + u_sun_color * ndl * lit) + u_sun_color * spec;
+  }
+  if (u_fog == 1) {
+    float d = length(v_world - u_cam_pos);
+    float f = clamp((d - u_fog_start) / max(u_fog_end - u_fog_start, 0.001), 0.0, 1.0);
+    rgb = mix(rgb, u_fog_color, f);
+  }
+  o_color = vec4(rgb, u_look == 2 ? base.a : 1.0);
+}
+)";
+
+// The sky is one triangle over the screen; each pixel looks up its view direction.
+const char* kSkyVs = R"(#version 330 core
+out vec2 v_ndc;
+void main() {
+  vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+  v_ndc = p;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec2 v_ndc;
+uniform mat4 u_inv_view_proj;
+uniform vec3 u_horizon;
+uniform vec3 u_zenith;
+uniform int u_fog;
+uniform vec3 u_fog_color;
+out vec4 o_color;
+void main() {
+  vec4 a = u_inv_view_proj * vec4(v_ndc, -1.0, 1.0);
+  vec4 b = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
+  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  float t = dir.y;
+  vec3 c;
+  if (t >= 0.0) c = mix(u_horizon, u_zenith, pow(t, 0.6));
+  else c = mix(u_horizon, u_horizon * 0.55, clamp(-t * 4.0, 0.0, 1.0));
+  if (u_fog == 1) c = mix(c, u_fog_color, (1.0 - smoothstep(0.0, 0.22, abs(t))) * 0.85);
+  o_color = vec4(c, 1.0);
+}
+)";
+
+const char* kShadowVs = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+uniform mat4 u_mvp;
+void main() { gl_Position = u_mvp * vec4(a_pos, 1.0); }
+)";
+
+const char* kShadowFs = R"(#version 330 core
+void main() {}
+)";
+
+const char* kParticleVs = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec4 a_color;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_view_proj;
+out vec4 v_color;
+out vec2 v_uv;
+void main() {
+  v_color = a_color;
+  v_uv = a_uv;
+  gl_Position = u_view_proj * vec4(a_pos, 1.0);
+}
+)";
+
+const char* kParticleFs = R"(#version 330 core
+in vec4 v_color;
+in vec2 v_uv;
+out vec4 o_color;
+void main() {
+  float r = length(v_uv * 2.0 - 1.0);
+  float a = v_color.a * (1.0 - smoothstep(0.55, 1.0, r));
+  if (a < 0.01) discard;
+  o_color = vec4(v_color.rgb, a);
+}
+)";
+
+unsigned compile(GLenum kind, const char* src) {
+  const GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char msg[2048];
+    glGetShaderInfoLog(s, sizeof msg, nullptr, msg);
+    log_error(std::string("GL shader did not compile: ") + msg);
+  }
+  return s;
+}
+
+unsigned link(const char* vs, const char* fs) {
+  const GLuint p = glCreateProgram();
+  const GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char msg[2048];
+    glGetProgramInfoLog(p, sizeof msg, nullptr, msg);
+    log_error(std::string("GL program did not link: ") + msg);
+  }
+  glDeleteShader(v);
+  glDeleteShader(f);
+  return p;
+}
+
+int loc(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
+
+enum LitLoc { kModel, kNormalMat, kColor, kEmission, kLook, kSpec, kShininess, kLocCount };
+static_assert(kLocCount <= 8);
+
+constexpr int kShadowSize = 1024;
+constexpr float kShadowHalfExtent = 45.0f;  // metres of ground around the view's focus
+
+// Frustum planes (a, b, c, d with a·x + b·y + c·z + d >= 0 inside) of a GL clip matrix.
+struct Frustum {
+  Vec4 planes[6];
+  explicit Frustum(const Mat4& m) {
+    const glm::mat4 t = glm::transpose(m);
+    planes[0] = t[3] + t[0];
+    planes[1] = t[3] - t[0];
+    planes[2] = t[3] + t[1];
+    planes[3] = t[3] - t[1];
+    planes[4] = t[3] + t[2];
+    planes[5] = t[3] - t[2];
+    for (auto& p : planes) p /= glm::length(Vec3(p));
+  }
+  bool sphere_outside(const Vec3& c, float r) const {
+    for (const auto& p : planes)
+      if (glm::dot(Vec3(p), c) + p.w < -r) return true;
+    return false;
+  }
+};
+
+int look_code(MaterialLook l) {
+  switch (l) {
+    case MaterialLook::Unlit: return 1;
+    case MaterialLook::Glass: return 2;
+    case MaterialLook::Emissive: return 3;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+// [SECTION] meshes on the GPU ------------------------------------------------------------------
+
+struct SceneRenderer::GpuMesh {
+  std::weak_ptr<Mesh> owner;
+  std::uint64_t version = 0;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei index_count = 0;
+  Vec3 center{0, 0, 0};  // bounding sphere, mesh space
+  float radius = 0.0f;
+  ~GpuMesh() {
+    glDeleteBuffers(1, &vbo);
+    glDeleteBuffers(1, &ibo);
+    glDeleteVertexArrays(1, &vao);
+  }
+};
+
+struct SceneRenderer::Item {
+  GpuMesh* gpu;
+  Mat4 model;
+  const Material* material;
+  std::uint32_t first, count;
+  float distance;  // from the camera, for sorting glass
+  bool casts;
+};
+
+SceneRenderer::GpuMesh* SceneRenderer::gpu_mesh(const std::shared_ptr<Mesh>& mesh) {
+  auto& slot = meshes_[mesh.get()];
+  // The address may belong to a new mesh after the old one was freed: compare owners, not pointers.
+  const bool same_owner = slot && !slot->owner.owner_before(mesh) && !mesh.owner_before(slot->owner) &&
+                          !slot->owner.expired();
+  if (slot && same_owner && slot->version == mesh->version()) return slot.get();
+  if (!slot) {
+    slot = std::make_unique<GpuMesh>();
+    glGenVertexArrays(1, &slot->vao);
+    glGenBuffers(1, &slot->vbo);
+    glGenBuffers(1, &slot->ibo);
+    glBindVertexArray(slot->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, slot->vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot->ibo);
+    constexpr GLsizei stride = 10 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glBindVertexArray(0);
+  }
+  GpuMesh& g = *slot;
+  g.owner = mesh;
+  g.version = mesh->version();
+  const Mesh& m = *mesh;
+  const std::size_t n = m.vertices.size();
+  std::vector<float> data;
+  data.reserve(n * 10);
+  Vec3 lo{0}, hi{0};
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec3& p = m.vertices[i];
+    const Vec3 nn = i < m.normals.size() ? m.normals[i] : Vec3{0, 0, 0};
+    const Vec4 c = i < m.colors.size() ? m.colors[i] : Vec4{1, 1, 1, 1};
+    data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, c.r, c.g, c.b, c.a});
+    lo = i ? glm::min(lo, p) : p;
+    hi = i ? glm::max(hi, p) : p;
+  }
+  g.center = (lo + hi) * 0.5f;
+  g.radius = glm::length(hi - lo) * 0.5f;
+  // An index past the vertices would read outside the buffer: such a triangle collapses to vertex 0.
+  std::vector<std::uint32_t> idx(m.indices.begin(), m.indices.end() - static_cast<std::ptrdiff_t>(m.indices.size() % 3));
+  for (auto& i : idx)
+    if (i >= n) i = 0;
+  g.index_count = static_cast<GLsizei>(n ? idx.size() : 0);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+               GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  return &g;
+}
+
+void SceneRenderer::drop_freed_meshes() {
+  for (auto it = meshes_.begin(); it != meshes_.end();)
+    it = it->second->owner.expired() ? meshes_.erase(it) : std::next(it);
+}
+
+// [SECTION] set-up -----------------------------------------------------------------------------
+
+SceneRenderer::SceneRenderer() {
+  lit_program_ = link(kLitVs, kLitFs);
+  sky_program_ = link(kSkyVs, kSkyFs);
+  shadow_program_ = link(kShadowVs, kShadowFs);
+  particle_program_ = link(kParticleVs, kParticleFs);
+  const char* names[kLocCount] = {"u_model", "u_normal_mat", "u_color", "u_emission", "u_look", "u_spec", "u_shininess"};
+  for (int i = 0; i < kLocCount; ++i) lit_loc_[i] = loc(lit_program_, names[i]);
+  glGenVertexArrays(1, &empty_vao_);
+
+  glGenTextures(1, &shadow_tex_);
+  glBindTexture(GL_TEXTURE_2D, shadow_tex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenFramebuffers(1, &shadow_fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    log_error("GL shadow map framebuffer is incomplete: shadows are off");
+    shadows_enabled_ = false;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+  glGenVertexArrays(1, &particle_vao_);
+  glGenBuffers(1, &particle_vbo_);
+  glBindVertexArray(particle_vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particle_vbo_);
+  constexpr GLsizei stride = 9 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(7 * sizeof(float)));
+  glBindVertexArray(0);
+}
+
+SceneRenderer::~SceneRenderer() {
+  meshes_.clear();
+  glDeleteProgram(lit_program_);
+  glDeleteProgram(sky_program_);
+  glDeleteProgram(shadow_program_);
+  glDeleteProgram(particle_program_);
+  glDeleteVertexArrays(1, &empty_vao_);
+  glDeleteFramebuffers(1, &shadow_fbo_);
+  glDeleteTextures(1, &shadow_tex_);
+  glDeleteBuffers(1, &particle_vbo_);
+  glDeleteVertexArrays(1, &particle_vao_);
+}
+
+// [SECTION] the frame --------------------------------------------------------------------------
+
+void SceneRenderer::draw(Engine& e, int width, int height) {
+  stats_ = {};
+  view_ = {};
+  view_.width = width;
+  view_.height = height;
+  if (++frames_ % 120 == 0) drop_freed_meshes();
+  const Lighting& lighting = e.lighting();
+
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_CULL_FACE);  // generated geometry does not promise a winding
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  const Vec3 clear = lighting.clear_color;
+  glClearColor(clear.r, clear.g, clear.b, 1.0f);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // The camera: the enabled one with the highest depth (the first of equals).
+  Camera* cam = nullptr;
+  for (Camera* c : e.find_components<Camera>())
+    if (c->is_active_and_enabled() && (!cam || c->depth > cam->depth)) cam = c;
+  if (!cam || width <= 0 || height <= 0) return;
+
+  const Vec3 eye = cam->node().position();
+  const Quat rot = cam->node().rotation();
+  const Vec3 fwd = rot * kForward, up = rot * kUp;
+  view_.valid = true;
+  view_.position = eye;
+  view_.forward = fwd;
+  // Left-handed: +X right, +Y up, looking along +Z.
+  view_.view = glm::lookAtLH(eye, eye + fwd, up);
+  const float near_clip = std::max(cam->near_clip, 0.01f);
+  view_.projection = glm::perspectiveLH_NO(glm::radians(clamp(cam->field_of_view, 1.0f, 179.0f)),
+                                           static_cast<float>(width) / static_cast<float>(height), near_clip,
+                                           std::max(cam->far_clip, near_clip + 0.1f));
+  view_.view_projection = view_.projection * view_.view;
+  const Frustum frustum(view_.view_projection);
+
+  // The sun: the first active directional light.
+  Light* sun = nullptr;
+  for (Light* l : e.find_components<Light>())
+    if (l->is_active_and_enabled() && l->type == LightType::Directional) {
+      sun = l;
+      break;
+    }
+  const Vec3 sun_dir = sun ? glm::normalize(sun->node().forward()) : Vec3{0, -1, 0};
+  const Vec3 sun_color = sun ? sun->color * sun->intensity : Vec3{0, 0, 0};
+
+  // Gather the sub-meshes.
+  std::vector<Item> opaque, glass;
+  for (Renderer* r : e.find_components<Renderer>()) {
+    if (!r->is_active_and_enabled()) continue;
+    auto* holder = r->object().get_component<MeshHolder>();
+    if (!holder || !holder->shared_mesh()) continue;
+    const auto& mesh = holder->shared_mesh();
+    if (mesh->vertices.empty() || mesh->indices.size() < 3) continue;
+    GpuMesh* g = gpu_mesh(mesh);
+    const Mat4 model = r->node().local_to_world();
+    const Vec3 world_center = Vec3(model * Vec4(g->center, 1.0f));
+    const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+    const bool outside = frustum.sphere_outside(world_center, g->radius * scale);
+    const float dist = glm::length(world_center - eye);
+    const std::size_t subs = std::max<std::size_t>(mesh->submeshes.size(), 1);
+    for (std::size_t i = 0; i < subs; ++i) {
+      std::uint32_t first = 0, count = static_cast<std::uint32_t>(g->index_count);
+      if (!mesh->submeshes.empty()) {
+        first = std::min<std::uint32_t>(mesh->submeshes[i].first, count);
+        count = std::min<std::uint32_t>(mesh->submeshes[i].count, count - first);
+      }
+      if (count == 0) continue;
+      const Material* mat = r->materials.empty() ? nullptr : r->materials[std::min(i, r->materials.size() - 1)].get();
+      const bool is_glass = mat && mat->look == MaterialLook::Glass;
+      Item it{g, model, mat, first, count, dist, r->cast_shadows && !is_glass && (!mat || mat->look != MaterialLook::Sky)};
+      if (outside) {
+        ++stats_.culled;
+        // Off-screen casters still throw shadows into the view.
+        if (it.casts) opaque.push_back({g, model, nullptr, first, count, -1.0f, true});
+        continue;
+      }
+      (is_glass ? glass : opaque).push_back(it);
+    }
+  }
+
+  // --- shadow map ---
+  Mat4 light_vp(1.0f);
+  const bool shadows = shadows_enabled_ && sun && sun->shadows;
+  if (shadows) {
+    const Vec3 focus = eye + Vec3(fwd.x, 0.0f, fwd.z) * (kShadowHalfExtent * 0.6f);
+    const Vec3 light_up = std::fabs(sun_dir.y) > 0.99f ? Vec3{0, 0, 1} : kUp;
+    Mat4 lv = glm::lookAtLH(focus - sun_dir * 150.0f, focus, light_up);
+    // Snap the focus to whole texels so that shadows do not crawl while the camera moves.
+    const float texel = 2.0f * kShadowHalfExtent / kShadowSize;
+    Vec4 o = lv * Vec4(0, 0, 0, 1);
+    lv = glm::translate(Mat4(1.0f), Vec3(std::round(o.x / texel) * texel - o.x, std::round(o.y / texel) * texel - o.y, 0)) * lv;
+    const Mat4 lp = glm::orthoLH_NO(-kShadowHalfExtent, kShadowHalfExtent, -kShadowHalfExtent, kShadowHalfExtent, 1.0f, 400.0f);
+    light_vp = lp * lv;
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(shadow_program_);
+    const int u_mvp = loc(shadow_program_, "u_mvp");
+    const Frustum light_frustum(light_vp);
+    for (const Item& it : opaque) {
+      if (!it.casts) continue;
+      const Mat4 mvp = light_vp * it.model;
+      const Vec3 c = Vec3(it.model * Vec4(it.gpu->center, 1.0f));
+      const float s = std::max({glm::length(Vec3(it.model[0])), glm::length(Vec3(it.model[1])), glm::length(Vec3(it.model[2]))});
+      if (light_frustum.sphere_outside(c, it.gpu->radius * s)) continue;
+      glUniformMatrix4fv(u_mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+      glBindVertexArray(it.gpu->vao);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.count), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.first) * sizeof(std::uint32_t)));
+      ++stats_.draw_calls;
+      ++stats_.shadow_draw_calls;
+      stats_.triangles += static_cast<int>(it.count / 3);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+  }
+  // Shadow-only entries (casters outside the view) are not drawn in colour.
+  std::erase_if(opaque, [](const Item& it) { return it.distance < 0.0f; });
+
+  // --- sky ---
+  if (lighting.sky) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(sky_program_);
+    glUniformMatrix4fv(loc(sky_program_, "u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(glm::inverse(view_.view_projection)));
+    glUniform3fv(loc(sky_program_, "u_horizon"), 1, glm::value_ptr(Vec3(lighting.sky->color)));
+    glUniform3fv(loc(sky_program_, "u_zenith"), 1, glm::value_ptr(lighting.sky->emission));
+    glUniform1i(loc(sky_program_, "u_fog"), lighting.fog ? 1 : 0);
+    glUniform3fv(loc(sky_program_, "u_fog_color"), 1, glm::value_ptr(lighting.fog_color));
+    glBindVertexArray(empty_vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+    glDepthMask(GL_TRUE);
+  }
+
+  // --- world ---
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glUseProgram(lit_program_);
+  glUniformMatrix4fv(loc(lit_program_, "u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_.view_projection));
+  glUniformMatrix4fv(loc(lit_program_, "u_light_vp"), 1, GL_FALSE, glm::value_ptr(light_vp));
+  glUniform3fv(loc(lit_program_, "u_sun_dir"), 1, glm::value_ptr(sun_dir));
+  glUniform3fv(loc(lit_program_, "u_sun_color"), 1, glm::value_ptr(sun_color));
+  const Vec3 ambient = lighting.ambient_color * lighting.ambient_intensity;
+  glUniform3fv(loc(lit_program_, "u_ambient"), 1, glm::value_ptr(ambient));
+  glUniform3fv(loc(lit_program_, "u_cam_pos"), 1, glm::value_ptr(eye));
+  glUniform1i(loc(lit_program_, "u_fog"), lighting.fog ? 1 : 0);
+  glUniform3fv(loc(lit_program_, "u_fog_color"), 1, glm::value_ptr(lighting.fog_color));
+  glUniform1f(loc(lit_program_, "u_fog_start"), lighting.fog_start);
+  glUniform1f(loc(lit_program_, "u_fog_end"), lighting.fog_end);
+  glUniform1i(loc(lit_program_, "u_shadows"), shadows ? 1 : 0);
+  glUniform1i(loc(lit_program_, "u_shadow_map"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadow_tex_);
+
+  static const Material kDefault{"default", {0.7f, 0.7f, 0.7f, 1.0f}, {0, 0, 0}, MaterialLook::Lit, 0.0f, 0.3f};
+  auto draw_item = [&](const Item& it) {
+    const Material& m = it.material ? *it.material : kDefault;
+    glUniformMatrix4fv(lit_loc_[kModel], 1, GL_FALSE, glm::value_ptr(it.model));
+    const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
+    glUniformMatrix3fv(lit_loc_[kNormalMat], 1, GL_FALSE, glm::value_ptr(nm));
+    glUniform4fv(lit_loc_[kColor], 1, glm::value_ptr(m.color));
+    glUniform3fv(lit_loc_[kEmission], 1, glm::value_ptr(m.emission));
+    glUniform1i(lit_loc_[kLook], look_code(m.look));
+    glUniform1f(lit_loc_[kSpec], 0.08f + 0.6f * m.metallic * m.smoothness + 0.2f * m.smoothness);
+    glUniform1f(lit_loc_[kShininess], 8.0f + 120.0f * m.smoothness);
+    glBindVertexArray(it.gpu->vao);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.count), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.first) * sizeof(std::uint32_t)));
+    ++stats_.draw_calls;
+    stats_.triangles += static_cast<int>(it.count / 3);
+  };
+  for (const Item& it : opaque) draw_item(it);
+
+  // --- glass, far to near ---
+  if (!glass.empty()) {
+    std::sort(glass.begin(), glass.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const Item& it : glass) draw_item(it);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+
+  // --- particles ---
+  particle_scratch_.clear();
+  const Vec3 right = rot * kRight;
+  for (ParticleSystem* ps : e.find_components<ParticleSystem>()) {
+    if (!ps->is_active_and_enabled()) continue;
+    const float half = ps->size * 0.5f;
+    const Vec3 rx = right * half, uy = up * half;
+    for (const auto& p : ps->particles()) {
+      const float t = p.lifetime > 0.0f ? clamp01(p.age / p.lifetime) : 1.0f;
+      const Vec4 c = glm::mix(ps->start_color, ps->end_color, t);
+      const Vec3 corners[4] = {p.position - rx - uy, p.position + rx - uy, p.position + rx + uy, p.position - rx + uy};
+      const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+      for (int k : {0, 1, 2, 0, 2, 3})
+        particle_scratch_.insert(particle_scratch_.end(),
+                                 {corners[k].x, corners[k].y, corners[k].z, c.r, c.g, c.b, c.a, uv[k][0], uv[k][1]});
+    }
+  }
+  if (!particle_scratch_.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glUseProgram(particle_program_);
+    glUniformMatrix4fv(loc(particle_program_, "u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_.view_projection));
+    glBindVertexArray(particle_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particle_vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particle_scratch_.size() * sizeof(float)),
+                 particle_scratch_.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particle_scratch_.size() / 9));
+    ++stats_.draw_calls;
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+}  // namespace engine::gl

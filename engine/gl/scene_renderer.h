@@ -1,0 +1,86 @@
+#pragma once
+// SceneRenderer: draws the render/ data of an engine with OpenGL 3.3 core. It needs a current GL
+// context for its whole life (the window layer makes it after creating the context).
+//
+// One frame, in order:
+//   shadow map   the sun (first active directional Light with `shadows`) into one 1024² depth map
+//                around the camera, from every Renderer with cast_shadows (glass excluded)
+//   sky          a gradient dome from Lighting::sky (colour at the horizon, emission at the zenith),
+//                fading into the fog colour at the horizon; without a sky material, the clear colour
+//   opaque       Lit, Unlit and Emissive sub-meshes, one draw each, culled against the view
+//   glass        Glass sub-meshes, far to near, blended, no depth writes
+//   particles    every ParticleSystem as camera-facing quads, all in one draw
+// Text3D is drawn by the interface pass, which projects it with view() (see ui/imgui/interface_pass.h).
+//
+// Meshes are uploaded once and kept on the GPU until their Mesh::version() changes or the mesh is
+// freed; a shared mesh is uploaded once however many objects show it.
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+class Engine;
+class Mesh;
+}  // namespace engine
+
+namespace engine::gl {
+
+struct DrawStats {
+  int draw_calls = 0;         // every glDraw* of the frame, shadow pass included
+  int shadow_draw_calls = 0;  // of which in the shadow pass
+  int triangles = 0;
+  int culled = 0;             // sub-meshes skipped as outside the view
+};
+
+// The view the world was drawn with (the interface projects 3-D text with it).
+struct CameraView {
+  bool valid = false;  // false: no enabled camera, only the clear colour was drawn
+  Mat4 view{1.0f}, projection{1.0f}, view_projection{1.0f};
+  Vec3 position{0, 0, 0};
+  Vec3 forward{0, 0, 1};
+  int width = 0, height = 0;  // pixels of the drawable
+};
+
+class SceneRenderer {
+ public:
+  SceneRenderer();
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Draws the world of e into the current framebuffer of width x height pixels.
+  void draw(Engine& e, int width, int height);
+
+  const DrawStats& stats() const { return stats_; }
+  const CameraView& view() const { return view_; }
+  // Shadows cost one more pass over the casters; under a software rasteriser they can be switched
+  // off. On by default.
+  void set_shadows_enabled(bool on) { shadows_enabled_ = on; }
+  bool shadows_enabled() const { return shadows_enabled_; }
+  // GPU copies of meshes held right now.
+  std::size_t cached_mesh_count() const { return meshes_.size(); }
+
+ private:
+  struct GpuMesh;
+  struct Item;
+  GpuMesh* gpu_mesh(const std::shared_ptr<Mesh>& mesh);
+  void drop_freed_meshes();
+
+  std::unordered_map<const Mesh*, std::unique_ptr<GpuMesh>> meshes_;
+  unsigned lit_program_ = 0, sky_program_ = 0, shadow_program_ = 0, particle_program_ = 0;
+  unsigned empty_vao_ = 0;
+  unsigned shadow_fbo_ = 0, shadow_tex_ = 0;
+  unsigned particle_vao_ = 0, particle_vbo_ = 0;
+  int lit_loc_[8] = {};  // per-draw uniforms of the lit program
+  std::vector<float> particle_scratch_;
+  DrawStats stats_;
+  CameraView view_;
+  bool shadows_enabled_ = true;
+  std::int64_t frames_ = 0;
+};
+
+}  // namespace engine::gl
