@@ -16,6 +16,15 @@
 #include "engine/prefs/store.h"
 #define DT_HAVE_STORE 1
 #endif
+#include "services/ads/rewarded_videos.h"
+#if __has_include("vehicle/car_probe.h")
+#include "vehicle/car_probe.h"
+#define DT_HAVE_CAR_PROBE 1
+#endif
+#if __has_include("engine/physics/rigid_body.h")
+#include "engine/physics/rigid_body.h"
+#define DT_HAVE_PHYSICS 1
+#endif
 #if __has_include("engine/platform/sdl/window_app.h")
 #include "engine/platform/sdl/window_app.h"
 #define DT_HAVE_WINDOW 1
@@ -133,8 +142,41 @@ int drivetown_main(int argc, char** argv) {
 }
 
 namespace {
+// The game's side of the scenario verbs: the player car, the next rewarded video, teleporting.
 engine::ScenarioHooks game_hooks() {
   engine::ScenarioHooks hooks;
+  hooks.ad = [](const std::string& outcome, std::string& error) {
+    ads::Outcome o;
+    if (!ads::parse_outcome(outcome, o)) {
+      error = "unknown ad outcome '" + outcome + "'";
+      return false;
+    }
+    ads::test_mode_service().set_next_outcome(o);
+    return true;
+  };
+#ifdef DT_HAVE_CAR_PROBE
+  hooks.read_car = [](const std::string& what, float& value, std::string& error) {
+    if (read_player_car(what, value)) return true;
+    error = "no car tagged Player with a controller";
+    return false;
+  };
+#endif
+  hooks.teleport = [](float x, float y, float z, float yaw, std::string& error) {
+    engine::SceneObject* p = engine::find_with_tag("Player");
+    if (!p) {
+      error = "no active object tagged Player";
+      return false;
+    }
+    p->node().set_position_and_rotation({x, y, z}, engine::euler(0, yaw, 0));
+#ifdef DT_HAVE_PHYSICS
+    // A teleported car arrives at rest.
+    if (auto* body = p->get_component<engine::RigidBody>()) {
+      body->set_velocity({0, 0, 0});
+      body->set_angular_velocity({0, 0, 0});
+    }
+#endif
+    return true;
+  };
   return hooks;
 }
 }  // namespace
