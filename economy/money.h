@@ -22,8 +22,13 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/widgets.h"
 #include "services/ads/rewarded_videos.h"
+// ---- SHOP (garage) ----
+#include "garage/paint_table.h"
+#include "garage/showroom_table.h"
+// ---- end SHOP ----
 
 class CarSelectMenu;
+class ColorChanger;  // SHOP (garage)
 
 // The fixed-amount cash operations: name, change in cash units. Who calls them:
 //   Add0 .. Add180, Add30cash, minus200   nothing in the code; bound by scenes and animations
@@ -110,6 +115,46 @@ class Money : public engine::Behaviour {
   void ShowRewardedAd();
   // On Finished: the showroom's confirmbuyvehicle2 ("locked2" = 1). Nothing is charged.
   void HandleShowResult(ads::ShowResult result);
+
+  // ---- SHOP (garage): the showroom's purchases and sales and the paint shops' purchases,
+  // economy/money_shop.cpp. Prices and least cash: garage/showroom_table.h, garage/paint_table.h.
+  // A purchase with too little cash does nothing; otherwise it charges through Apply and calls
+  // back the showroom (`carselmen`) or the vehicle's paint shop (`colorc[N]`). Without the
+  // showroom or paint shop to call back, or for a vehicle already owned (bought) or not owned
+  // (sold), nothing is charged or paid.
+  std::array<engine::Ref<ColorChanger>, garage::kLastVehicle + 1> colorc;  // colorc1 .. colorc15
+
+  void BuyVehicle2() { ShowRewardedAd(); }
+#define MONEY_SHOP_BUY(n) \
+  void BuyVehicle##n() { BuyVehicle(n); }
+  GARAGE_PURCHASABLE(MONEY_SHOP_BUY)
+#undef MONEY_SHOP_BUY
+#define MONEY_SHOP_SELL(n) \
+  void SellVehicle##n() { SellVehicle(n); }
+  GARAGE_TRADABLE(MONEY_SHOP_SELL)
+#undef MONEY_SHOP_SELL
+  // vehNblack .. vehNorange, vehNblackwheels .. vehNorangewheels, vehNwindow50, vehNwindow100.
+#define MONEY_SHOP_COLOUR(n, name, field, code)                                \
+  void veh##n##name() { BuyPaint(n, garage::Paint::name##Body); }              \
+  void veh##n##name##wheels() { BuyPaint(n, garage::Paint::name##Wheels); }
+#define MONEY_SHOP_PAINT(n)                                                    \
+  GARAGE_PAINT_COLOURS_FOR(MONEY_SHOP_COLOUR, n)                               \
+  void veh##n##window50() { BuyPaint(n, garage::Paint::Window50); }            \
+  void veh##n##window100() { BuyPaint(n, garage::Paint::Window100); }
+  GARAGE_VEHICLES(MONEY_SHOP_PAINT)
+#undef MONEY_SHOP_PAINT
+#undef MONEY_SHOP_COLOUR
+
+  // Pays the price of purchasable vehicle n when the cash allows, then confirmbuyvehicleN.
+  void BuyVehicle(int n);
+  // Pays the refund of tradable vehicle n, then confirmsellvehN.
+  void SellVehicle(int n);
+  // Pays a paint choice for vehicle n when the cash reaches its least cash, then the confirm
+  // operation of that vehicle's paint shop.
+  void BuyPaint(int n, garage::Paint p);
+  // The shop operations by name ("BuyVehicle7", "SellVehicle2", "veh13window50", ...).
+  bool ShopInvoke(std::string_view operation);
+  // ---- end SHOP ----
 
   // --- by name, for the scenes' controls ---
   // Runs the named operation without arguments (a cash operation, RewardRaceN, RaceNMission,
