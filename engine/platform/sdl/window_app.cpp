@@ -86,6 +86,16 @@ void set_window_shadows(bool on) {
 
 int run_windowed(Engine& e, const WindowOptions& o, const std::function<bool(Engine&)>& per_frame) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return no_display(SDL_GetError());
+  // Without a display SDL falls back to its offscreen driver: nobody would see that window. It is
+  // used only when asked for by name (SDL_VIDEODRIVER=offscreen).
+  {
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return no_display(("only the " + driver + " video driver is available").c_str());
+    }
+  }
   const bool pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   auto quit_sdl = [&] {
     if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -13,7 +13,9 @@
 // It installs the screenshot handler (a PNG of the last drawn frame) for its lifetime.
 //
 // Returns 0 after a normal end, 3 after logging "No display available: run with --headless" when
-// SDL cannot open a display or an OpenGL 3.3 context.
+// SDL cannot open a display or an OpenGL 3.3 context. SDL's offscreen driver counts as no display
+// unless it is asked for with SDL_VIDEODRIVER=offscreen (then frames are drawn and can be captured,
+// but not seen).
 
 #include <functional>
 
