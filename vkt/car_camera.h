@@ -2,6 +2,15 @@
 // VKT_CarCamera: the vehicle package's follow camera. It follows `target` from behind at
 // `distance` and `height`, smoothing its motion; `MenuCam` gives the showroom's slow orbit view;
 // while `noTrailer` is clear it frames a hitched trailer as well (a longer distance).
+//
+// Following: the wanted place is `distance` behind the car along its heading (flattened to the
+// ground) and `height` above it. The camera moves towards it exponentially: after t seconds the gap
+// is exp(-smoothness * t) of what it was, whatever the frame rate. The heading it follows is itself
+// smoothed at `rotationSmoothness`, so a spinning car does not whip the camera round. It looks at a
+// point `lookHeight` above the car.
+//
+// MenuCam: the camera circles the car at `distance` and `height`, `orbitSpeed` degrees a second,
+// starting behind it.
 
 #include "engine/core/behaviour.h"
 #include "engine/core/math.h"
@@ -15,9 +24,21 @@ class VKT_CarCamera : public engine::Behaviour {
   float height = 2.2f;          // metres above the target
   float trailerDistance = 12.0f;  // metres behind the car while framing a trailer
   float smoothness = 6.0f;      // 1/s: how fast the camera catches up
+  float rotationSmoothness = 4.0f;  // 1/s: how fast the followed heading turns with the car
+  float lookHeight = 1.0f;      // metres above the target's origin the camera looks at
+  float orbitSpeed = 12.0f;     // degrees per second around the target with MenuCam
   bool MenuCam = false;         // showroom view: orbit slowly around the target
   bool noTrailer = true;        // clear: frame the trailer too
 
-  void SetTarget(engine::SceneObject* t) { target = t; }
+  void SetTarget(engine::SceneObject* t) {
+    target = t;
+    snap_ = true;
+  }
+  void on_start() override { snap_ = true; }
   void on_late_frame() override;
+
+ private:
+  float heading_ = 0.0f;  // degrees about +Y, the smoothed heading followed
+  float orbit_ = 0.0f;    // degrees, MenuCam
+  bool snap_ = true;      // the next frame jumps to the wanted place (a new target)
 };

@@ -1,0 +1,82 @@
+#include "vkt/dashboard.h"
+
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "vkt/car_state.h"
+
+namespace {
+
+engine::SceneObject& widget(engine::SceneObject& parent, const char* name, engine::Vec2 anchor_min,
+                            engine::Vec2 anchor_max) {
+  auto& o = engine::create_object(name, &parent);
+  auto& rp = o.add_component<engine::RectPlacement>();
+  rp.anchor_min = anchor_min;
+  rp.anchor_max = anchor_max;
+  rp.size = {0, 0};
+  return o;
+}
+
+engine::TextLabel& label(engine::SceneObject& o, float size, bool bold) {
+  auto& t = o.add_component<engine::TextLabel>();
+  t.font_size = size;
+  t.bold = bold;
+  return t;
+}
+
+engine::Image* bar(engine::SceneObject& parent, const char* name, float y0, float y1, engine::Vec4 fill_color) {
+  auto& back = widget(parent, name, {0.05f, y0}, {0.95f, y1});
+  back.add_component<engine::Image>().color = {0, 0, 0, 0.45f};
+  auto& fill = widget(back, "Fill", {0, 0}, {1, 1});
+  auto& img = fill.add_component<engine::Image>();
+  img.color = fill_color;
+  return &img;
+}
+
+}  // namespace
+
+std::string VKT_Dashboard::gear_text(int g) {
+  if (g < 0) return "R";
+  if (g == 0) return "N";
+  return std::to_string(g);
+}
+
+void VKT_Dashboard::on_create() {
+  auto& self = object();
+  if (!self.get_component<engine::RectPlacement>())
+    self.add_component<engine::RectPlacement>().place({0.5f, 1.0f}, {0, -20}, {420, 260});
+  auto& panel = widget(self, "DashPanel", {0, 0}, {1, 1});
+  panel.add_component<engine::Image>().color = {0.05f, 0.06f, 0.08f, 0.55f};
+  auto& sp = widget(panel, "DashSpeed", {0.05f, 0.05f}, {0.7f, 0.5f});
+  speedText = &label(sp, 96, true);
+  auto& unit = widget(panel, "DashUnit", {0.05f, 0.48f}, {0.7f, 0.62f});
+  label(unit, 30, false).text = "km/h";
+  auto& gr = widget(panel, "DashGear", {0.7f, 0.05f}, {0.95f, 0.62f});
+  gearText = &label(gr, 110, true);
+  gearText->color = {1.0f, 0.8f, 0.2f, 1};
+  rpmBar = bar(panel, "DashRpm", 0.66f, 0.78f, {0.3f, 0.85f, 0.4f, 0.95f});
+  fuelBar = bar(panel, "DashFuel", 0.84f, 0.94f, {0.95f, 0.65f, 0.2f, 0.95f});
+  refresh();
+}
+
+void VKT_Dashboard::on_late_frame() {
+  if (const VKT_CarState* c = car.get()) {
+    speed = c->speed;
+    rpm = c->engineRPM;
+    maxRpm = c->maxEngineRPM;
+    gear = c->direction < 0 ? -1 : ((c->NGear || c->direction == 0) ? 0 : c->currentGear + 1);
+    fuel = c->fuelTank;
+    fuelCapacity = c->fuelTankCapacity;
+  }
+  refresh();
+}
+
+void VKT_Dashboard::refresh() {
+  if (!speedText) return;
+  speedText->text = std::to_string(static_cast<int>(std::lround(std::fabs(speed))));
+  gearText->text = gear_text(gear);
+  const float r = maxRpm > 0.0f ? engine::clamp01(rpm / maxRpm) : 0.0f;
+  rpmBar->fill = r;
+  rpmBar->color = r > redlineFraction ? engine::Vec4{0.95f, 0.2f, 0.15f, 0.95f} : engine::Vec4{0.3f, 0.85f, 0.4f, 0.95f};
+  fuelBar->fill = fuelCapacity > 0.0f ? engine::clamp01(fuel / fuelCapacity) : 0.0f;
+}
