@@ -13,7 +13,12 @@
 //   car_controller_aids.cpp        anti-roll bars, drift measurement, helpers, ESP, drift/grip
 //   car_controller_audio.cpp       sound sources and their per-frame and per-step updates
 //   car_controller_damage.cpp      dents, repair, contact sparks, the steering-wheel model
+//   car_controller_wheels.cpp      CreateWheelColliders (the wheels themselves: vkt/wheel_collider.h)
 //   economy/car_refill.cpp         the fuel refills (the economy's; declared here)
+//
+// The fields and properties that the vehicle package's own components read (wheels, scene
+// manager, on-screen panel, dashboard) sit in its base VKT_CarState (vkt/car_state.h): they are
+// the controller's fields all the same, under the same names.
 //
 // Units: speed km/h, angles degrees, engine speed rpm, torque N·m, time seconds.
 // Everything runs on the main thread, except adding and removing handlers of the three static
@@ -32,7 +37,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 #include "engine/time/routine.h"
-#include "vehicle/vkt_event.h"
+#include "vkt/car_state.h"
 #include "vkt/settings.h"
 
 namespace engine {
@@ -48,54 +53,37 @@ enum class ShowResult;
 }
 class VKT_WheelCollider;
 
-class VKT_CarControllerV3 : public engine::Behaviour {
+class VKT_CarControllerV3 : public VKT_CarState {
  public:
   // ---------------------------------------------------------------------------------------------
   // Enumerations
   // ---------------------------------------------------------------------------------------------
-  enum class WheelType : std::int32_t { FWD = 0, RWD = 1, AWD = 2, BIASED = 3 };  // drive type
+  // WheelType (FWD, RWD, AWD, BIASED) and IndicatorsOn (Off, Right, Left, All): VKT_CarState.
   enum class AudioType : std::int32_t { OneSource = 0, TwoSource = 1, ThreeSource = 2, Off = 3 };
   enum class SteeringWheelRotateAround : std::int32_t { XAxis = 0, YAxis = 1, ZAxis = 2 };
-  enum class IndicatorsOn : std::int32_t { Off = 0, Right = 1, Left = 2, All = 3 };
 
   // The undamaged vertex positions of one deformable mesh, recorded at creation.
   struct originalMeshVerts {
     std::vector<engine::Vec3> meshVerts;
   };
 
-  // ---------------------------------------------------------------------------------------------
-  // Static events, shared by every car
-  // ---------------------------------------------------------------------------------------------
-  using onVKTPlayerSpawned = std::function<void(VKT_CarControllerV3*)>;
-  using onVKTPlayerDestroyed = std::function<void(VKT_CarControllerV3*)>;
-  using onVKTPlayerCollision = std::function<void(VKT_CarControllerV3*, const engine::Collision&)>;
-  // End of the first frame after the controller was enabled, unless externalController is set.
-  static inline VKTEvent<onVKTPlayerSpawned> OnVKTPlayerSpawned;
-  // When the controller is destroyed.
-  static inline VKTEvent<onVKTPlayerDestroyed> OnVKTPlayerDestroyed;
-  // A collision of at least minimumCollisionForce on the scene manager's active player vehicle.
-  static inline VKTEvent<onVKTPlayerCollision> OnVKTPlayerCollision;
+  // Static events OnVKTPlayerSpawned, OnVKTPlayerDestroyed, OnVKTPlayerCollision: VKT_CarState.
 
   // ---------------------------------------------------------------------------------------------
   // Wiring
   // ---------------------------------------------------------------------------------------------
-  ::VKTSettings* VKTSettingsInstance = nullptr;  // cached by the VKTSettings() property
-  engine::Ref<engine::RigidBody> rigid;          // the rigid body on the car's own object
+  // rigid, the four wheel components, ExtraRearWheelsCollider and
+  // applyEngineTorqueToExtraRearWheelColliders, chassisVerticalLean/HorizontalLean: VKT_CarState.
   engine::Ref<engine::SceneObject> FrontLeftWheelTransform, FrontRightWheelTransform,
       RearLeftWheelTransform, RearRightWheelTransform;  // wheel models (scene)
-  engine::Ref<VKT_WheelCollider> FrontLeftWheelCollider, FrontRightWheelCollider,
-      RearLeftWheelCollider, RearRightWheelCollider;  // the wheels; the front pair steers (scene)
   std::vector<engine::Ref<VKT_WheelCollider>> allWheelColliders;  // every wheel below the car
   std::vector<engine::Ref<engine::SceneObject>> ExtraRearWheelsTransform;  // scene
-  std::vector<engine::Ref<VKT_WheelCollider>> ExtraRearWheelsCollider;   // scene, same order
-  bool applyEngineTorqueToExtraRearWheelColliders = true;
   engine::Ref<engine::SceneObject> COM;            // centre-of-mass marker (scene)
   engine::Ref<engine::SceneObject> SteeringWheel;  // cockpit steering-wheel model (scene, optional)
   engine::Quat orgSteeringWheelRot{0, 0, 0, 0};    // rest rotation, captured on first use
   SteeringWheelRotateAround steeringWheelRotateAround = SteeringWheelRotateAround::XAxis;
   float steeringWheelAngleMultiplier = 3.0f;       // model degrees per degree of wheel steer
   engine::Ref<engine::SceneObject> chassis;        // the leaning body part (scene, optional)
-  float chassisVerticalLean = 4.0f, chassisHorizontalLean = 4.0f;
   engine::Ref<engine::SceneObject> allContactParticles;  // "All Contact Particles", made at creation
   std::vector<engine::Ref<engine::ParticleSystem>> contactSparkeList;
   engine::Ref<engine::SceneObject> velocityDirection, steeringDirection;  // steering helper nodes
@@ -103,60 +91,39 @@ class VKT_CarControllerV3 : public engine::Behaviour {
   // ---------------------------------------------------------------------------------------------
   // Control and status
   // ---------------------------------------------------------------------------------------------
-  bool isSleeping = false;          // at rest; the wheels do nothing while set (every step)
-  bool externalController = false;  // inputs come from another component (property AIController)
-  bool canControl = true;           // false: held on the handbrake, gearbox and clutch idle
-  bool engineRunning = false;
-  bool semiAutomaticGear = false;   // set by the dashboard gear lever
   bool canGoReverseNow = false;     // the automatic gearbox may engage reverse
-  float speed = 0.0f;               // km/h, computed once per physics step
-  int direction = 1;                // 1 forward, -1 reverse, 0 neutral
   float launched = 0.0f;            // 0..1: rises with throttle, falls with time
   float resetTime = 0.0f;           // seconds spent lying on the side, in total
-  float indicatorTimer = 0.0f;      // grows by the frame time; read by the light components
-  bool lowBeamHeadLightsOn = false, highBeamHeadLightsOn = false;
-  IndicatorsOn indicatorsOn = IndicatorsOn::Off;
 
   // ---------------------------------------------------------------------------------------------
   // Driving configuration (per car template)
   // ---------------------------------------------------------------------------------------------
-  WheelType _wheelTypeChoise = WheelType::RWD;
-  float biasedWheelTorque = 100.0f;     // BIASED: percent of torque to the rear axle
-  float engineTorque = 2000.0f;         // N·m per driven wheel before the gear's curve
-  float brakeTorque = 2000.0f;          // N·m per wheel at full brake
-  float minEngineRPM = 1000.0f, maxEngineRPM = 7000.0f;
   float engineInertia = 1.0f;           // rpm change per step is at most 100 × this
   bool useRevLimiter = true;
   bool useExhaustFlame = true;
   bool useClutchMarginAtFirstGear = true;
-  float steerAngle = 40.0f;             // current maximum steer, recomputed every step
   float highspeedsteerAngle = 15.0f;
   float highspeedsteerAngleAtspeed = 100.0f;  // km/h
   float orgSteerAngle = 0.0f;           // steerAngle of the template, kept at creation
   float antiRollFrontHorizontal = 5000.0f, antiRollRearHorizontal = 5000.0f;
   float antiRollVertical = 0.0f;
-  float maxspeed = 220.0f;              // km/h; no motor torque above it
   float orgMaxSpeed = 0.0f;             // maxspeed at the last curve generation
   int totalGears = 6;                   // forward gears
-  int currentGear = 0;                  // 0-based; reverse also uses 0
   float gearShiftingDelay = 0.35f;      // seconds a gear change takes
   float gearShiftingThreshold = 0.85f;  // scales the upshift speeds
   float orgGearShiftingThreshold = 0.0f;
   float clutchInertia = 0.25f;          // first-gear clutch slip at standstill
-  bool changingGear = false, NGear = false;
+  bool changingGear = false;
   bool autoGenerateGearCurves = true, autoGenerateTargetSpeedsForChangingGear = true;
-  std::vector<engine::KeyedCurve> engineTorqueCurve;  // torque multiplier per gear over wheel speed
   std::vector<float> maxSpeedForGear;     // top speed per gear, km/h (totalGears entries)
   std::vector<float> targetSpeedForGear;  // upshift speed per gear, km/h (totalGears - 1 entries)
   bool useFuelConsumption = false;
-  float fuelTankCapacity = 62.0f, fuelTank = 62.0f;  // litres
   float fuelConsumptionRate = 0.1f;      // litres per second at 10000 rpm
   bool useEngineHeat = false;
   float engineHeat = 15.0f;              // degrees, 15..120
   float engineCoolingWaterThreshold = 60.0f;
   float engineHeatRate = 1.0f, engineCoolRate = 1.0f;
-  bool useNOS = false, useTurbo = false;
-  float NoS = 100.0f;                    // boost reserve 0..100
+  bool useTurbo = false;
   float NoSConsumption = 25.0f;          // reserve per second of boost
   float NoSRegenerateTime = 10.0f;       // seconds since boost was last used
   float turboBoost = 0.0f;               // turbo pressure 0..30
@@ -164,30 +131,18 @@ class VKT_CarControllerV3 : public engine::Behaviour {
   // ---------------------------------------------------------------------------------------------
   // Driver inputs and engine state
   // ---------------------------------------------------------------------------------------------
-  float gasInput = 0.0f;      // raw throttle 0..1 (the keyboard axis may give -1..1)
-  float brakeInput = 0.0f;    // 0..1
-  float steerInput = 0.0f;    // -1..1, positive right
-  float clutchInput = 0.0f;   // 0 engaged .. 1 disengaged (computed)
-  float handbrakeInput = 0.0f;
-  float boostInput = 1.0f;    // 1 normal, 2.5 boost requested
   bool cutGas = false;        // throttle cut by the rev limiter
   float idleInput = 0.0f;     // idle throttle (computed)
   float fuelInput = 0.0f;     // 1 while the engine runs
   bool permanentGas = false;  // throttle held at full
-  float rawEngineRPM = 0.0f, engineRPM = 0.0f;  // target and smoothed engine speed
+  float rawEngineRPM = 0.0f;  // target engine speed (engineRPM, the smoothed one: VKT_CarState)
 
   // ---------------------------------------------------------------------------------------------
-  // Driving aids (the values are read by the wheels and car_controller_aids.cpp)
+  // Driving aids (car_controller_aids.cpp; the switches the wheels apply: VKT_CarState)
   // ---------------------------------------------------------------------------------------------
-  bool ABS = true, TCS = true, ESP = true;
   bool steeringHelper = true, tractionHelper = true;
-  float ABSThreshold = 0.35f, TCSThreshold = 0.5f, TCSStrength = 1.0f;
-  float ESPThreshold = 0.25f, ESPStrength = 0.5f;
   float steerHelperLinearVelStrength = 0.1f, steerHelperAngularVelStrength = 0.1f,
         tractionHelperStrength = 0.1f;
-  bool ABSAct = false, TCSAct = false, ESPAct = false;
-  bool underSteering = false, overSteering = false;
-  float frontSlip = 0.0f, rearSlip = 0.0f;
   bool driftingNow = false;
   float driftAngle = 0.0f;
   bool applyCounterSteering = true;
@@ -252,8 +207,8 @@ class VKT_CarControllerV3 : public engine::Behaviour {
   // ---------------------------------------------------------------------------------------------
   VKT_CarControllerV3();
 
-  void SetCanControl(bool state) { canControl = state; }
-  void SetEngine(bool state);        // true: engine-start routine; false: KillEngine
+  // SetCanControl(bool), AIController(), VKTSettings(): VKT_CarState.
+  void SetEngine(bool state) override;  // true: engine-start routine; false: KillEngine
   void StartEngine();                // the engine-start routine
   void StartEngine(bool instantStart);
   void KillEngine();                 // engineRunning = false, fuelInput = 0
@@ -264,10 +219,6 @@ class VKT_CarControllerV3 : public engine::Behaviour {
   // model. Logs an error and creates nothing when the first wheel model is missing.
   void CreateWheelColliders();
 
-  bool AIController() const { return externalController; }
-  void AIController(bool v) { externalController = v; }
-  // The shared settings asset, fetched once and cached in VKTSettingsInstance.
-  ::VKTSettings& VKTSettings();
   bool runEngineAtAwake() { return VKTSettings().runEngineAtAwake; }
   bool autoReverse() { return VKTSettings().autoReverse; }
   bool automaticGear() { return VKTSettings().useAutomaticGear; }
@@ -282,15 +233,15 @@ class VKT_CarControllerV3 : public engine::Behaviour {
 
   // Effective driver inputs (car_controller_inputs.cpp). Reading _gasInput or _fuelInput with an
   // empty tank stops a running engine. The setters write the raw fields.
-  float _gasInput();
+  float _gasInput() override;
   void _gasInput(float v) { gasInput = v; }
-  float _brakeInput();
+  float _brakeInput() override;
   void _brakeInput(float v) { brakeInput = v; }
-  float _boostInput();
+  float _boostInput() override;
   void _boostInput(float v) { boostInput = v; }
   float _fuelInput();
   void _fuelInput(float v) { fuelInput = v; }
-  float _steerInput() const;
+  float _steerInput() const override;
   float _counterSteerInput() const;
 
   // Powertrain (car_controller_powertrain.cpp).
