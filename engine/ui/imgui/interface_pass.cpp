@@ -343,7 +343,12 @@ void InterfacePass::draw(Engine& e, int width, int height) {
         const float fill = img ? clamp01(img->fill) : 1.0f;
         if (fill > 0.0f && col.a > 0.0f)
           dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.w * fill, r.y + r.h), to_u32(col), rounding);
-        if (img && !img->icon.empty()) draw_icon(dl, img->icon, r, to_u32(Vec4(1, 1, 1, col.a)));
+        if (img && !img->icon.empty()) {
+          // The icon in white on dark backgrounds, dark on light ones.
+          const float lum = 0.3f * col.r + 0.59f * col.g + 0.11f * col.b;
+          const Vec3 ic = lum > 0.6f ? Vec3{0.12f, 0.13f, 0.16f} : Vec3{1, 1, 1};
+          draw_icon(dl, img->icon, r, to_u32(Vec4(ic, std::max(col.a, 0.8f))));
+        }
       }
       if (btn) s.hits.push_back({btn, r});
       if (auto* tl = o.get_component<TextLabel>(); tl && tl->enabled())
