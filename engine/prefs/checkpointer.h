@@ -1,0 +1,75 @@
+#pragma once
+// WalCheckpointer: the preference store's background thread. It owns a second connection to the
+// database and copies the write-ahead log into the database file ("checkpoints") whenever the log
+// passes kSoftLimitPages, so that writes on the main thread never wait for the file syncs that a
+// checkpoint does.
+//
+// Why not SQLite's own automatic checkpoint: it runs inside the commit that crosses the limit, on
+// the writer's thread, and syncs the log and the database there: a write that usually takes
+// 15 microseconds then takes several milliseconds.
+//
+// How the log stays bounded: a passive checkpoint never blocks the writer, but the log only
+// rewinds to its start once every frame has been copied. At the game's pace (a few writes a
+// second, a few dozen while drifting) a passive pass soon finds a gap between writes and catches
+// up. Only a burst of thousands of writes a second, which no passive pass can catch, makes the
+// thread take a checkpoint that holds the writer back for the short rest of the copy (see
+// catch_up). Rewinding the log also syncs its header; the thread does that too, with one tiny
+// write of its own, so the main thread doesn't.
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct sqlite3;
+
+namespace engine {
+
+// The busy handler of both store connections: polls every 50 us for the first millisecond (the
+// other side usually holds the lock for one small write), then every millisecond, and gives up
+// after about two seconds (the write then fails and is logged).
+int prefs_busy_wait(void* unused, int attempts);
+
+// The store's schema version (PRAGMA user_version).
+inline constexpr int kPrefsSchemaVersion = 1;
+
+class WalCheckpointer {
+ public:
+  // Measured: a commit gets slower as the log gets longer (a 32 MB log costs ~15 % per write over a
+  // 4 MB one, the log's pages fall out of the CPU caches), so the limits are kept low.
+  static constexpr int kSoftLimitPages = 500;   // ~2 MB of log: start a background checkpoint
+  static constexpr int kHardLimitPages = 2000;  // ~8 MB: make the writer wait for the rest
+  static constexpr int kBurstPages = 64;        // left behind by one pass: writes come in a burst
+
+  // Takes ownership of `db`, a connection of its own to the store's database (WAL mode).
+  WalCheckpointer(sqlite3* db, std::string path);
+  // Stops the thread (finishing a checkpoint in progress) and closes the connection.
+  ~WalCheckpointer();
+  WalCheckpointer(const WalCheckpointer&) = delete;
+  WalCheckpointer& operator=(const WalCheckpointer&) = delete;
+
+  // Called by the writer after each commit with the log's length in pages. Cheap: it only wakes
+  // the thread when the log has passed the soft limit.
+  void log_grew(int pages);
+  // Checkpoint soon whatever the log's length (a quiet moment).
+  void request();
+
+ private:
+  void run();
+  void catch_up();
+  bool rewind_log();
+  void report(const char* what, int rc);
+
+  sqlite3* db_;
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool requested_ = false;              // guarded by mutex_
+  bool stop_ = false;                   // guarded by mutex_
+  std::atomic<bool> pending_{false};    // a request is on its way: the writer need not lock
+  std::atomic<bool> error_logged_{false};
+  std::thread thread_;
+};
+
+}  // namespace engine
