@@ -52,6 +52,12 @@ namespace ads {
 enum class ShowResult;
 }
 class VKT_WheelCollider;
+// Used by the aids and damage members below.
+namespace engine {
+class Mesh;
+class Node;
+struct WheelHit;
+}  // namespace engine
 
 class VKT_CarControllerV3 : public VKT_CarState {
  public:
@@ -329,4 +335,17 @@ class VKT_CarControllerV3 : public VKT_CarState {
   void PlayEngineStartSound();  // "Engine Start AudioSource", by each engine start
   void PlayGearShiftSound();    // "Gear Shifting AudioSource", by each gear change
 
+  // --- aids, audio and damage: helpers and state of their own ---
+  // A wheel's ground contact as the aids read it: false (hit untouched) in the air or without a
+  // physics wheel. groundHitSource, when set, answers instead of the physics wheel (tests feed
+  // exact slips through it).
+  bool GroundHit(const engine::Ref<VKT_WheelCollider>& wheel, engine::WheelHit& hit) const;
+  std::function<bool(const VKT_WheelCollider&, engine::WheelHit&)> groundHitSource;
+  float engineSoundPitch = 1.0f;  // the common engine pitch when there is no high layer (Off)
+  // Dents one mesh for one collision (car_controller_damage.cpp).
+  void DeformMesh(engine::Mesh& mesh, const std::vector<engine::Vec3>& originalMesh,
+                  const engine::Collision& collision, float cos, const engine::Node& meshTransform,
+                  const engine::Quat& rot);
+  bool IsActivePlayerVehicle() const;  // the car the follow camera and the HUD belong to
+  friend class VKT_CarControllerTestPeer;  // tests reach the seams above through it
 };
