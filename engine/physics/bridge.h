@@ -1,0 +1,166 @@
+#pragma once
+// Internal to engine/physics (never included by game code): the Bullet side of the physics
+// components, the conversions between our types and Bullet's, and the world's private state.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/rigid_body.h"
+
+namespace engine {
+class ConfigurableJoint;
+class PhysicsWorld;
+}
+
+namespace engine::physics_detail {
+
+inline btVector3 bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline btQuaternion bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Vec3 vec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline bool finite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// What a Bullet collision object stands for (its user index says which).
+enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
+
+struct BodyState;
+
+struct ColliderState {
+  Collider* owner = nullptr;
+  PhysicsWorld* world = nullptr;  // set while registered
+  std::uint32_t id = 0;            // serial, for pair keys
+  bool registered = false;         // enabled and known to the world
+  bool needs_attach = true;        // attachment or shape must be (re)made at the next sync
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btStridingMeshInterface> mesh_data;
+  std::vector<int> mesh_indices;
+  std::vector<btScalar> mesh_vertices;
+  Vec3 shape_scale{1, 1, 1};
+  float volume = 0.0f;             // for the centre of mass
+  // Own collision object: static colliders and triggers (also triggers that ride on a body).
+  std::unique_ptr<btCollisionObject> object;
+  BodyState* body = nullptr;       // body it belongs to (as part of the shape, or riding trigger)
+  btTransform local = btTransform::getIdentity();  // relative to the body object's origin
+  std::uint64_t version = ~0ull;   // node version the transform was taken at
+  int layer = 0;
+  bool valid = true;               // false: degenerate shape, collides with nothing
+};
+
+struct BodyState {
+  RigidBody* owner = nullptr;
+  PhysicsWorld* world = nullptr;  // set while in the world
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btSphereShape> fallback;  // inertia of a body without colliders
+  std::vector<ColliderState*> parts;   // compound children, in child order
+  std::vector<ColliderState*> riders;  // triggers that follow the body
+  bool in_world = false;
+  bool shape_dirty = true;
+  bool com_manual = false;
+  Vec3 com_local{0, 0, 0};
+  btVector3 com_offset{0, 0, 0};   // object origin -> centre of mass, in the object's axes, metres
+  std::uint64_t version = ~0ull;   // node version after our last write
+  std::uint32_t generation = 0;    // grows on every re-add (joints rebuild)
+  bool has_target = false;         // kinematic move pending
+  btTransform target = btTransform::getIdentity();
+  btVector3 pre_linear{0, 0, 0}, pre_angular{0, 0, 0};
+  int layer = 0;
+  BodyState();
+  ~BodyState();
+};
+
+struct JointState {
+  ConfigurableJoint* owner = nullptr;
+  PhysicsWorld* world = nullptr;
+  std::unique_ptr<btTypedConstraint> constraint;
+  BodyState* a = nullptr;
+  BodyState* b = nullptr;
+  std::uint32_t gen_a = 0, gen_b = 0;
+  bool registered = false;
+  bool dirty = true;
+  bool reported = false;  // misuse already logged
+};
+
+struct TriggerPair {
+  ColliderState* trigger;
+  ColliderState* other;
+  std::uint64_t seen;
+  bool entered;
+};
+
+struct ContactPair {
+  ColliderState* a = nullptr;
+  ColliderState* b = nullptr;
+  std::uint64_t seen = 0;
+  bool entered = false;
+  std::vector<btManifoldPoint> points;  // this step's, for the enter event
+};
+
+struct WorldImpl;
+
+struct LayerFilter : btOverlapFilterCallback {
+  WorldImpl* impl = nullptr;
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+struct WorldImpl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  LayerFilter filter;
+  std::uint32_t matrix[32];
+  std::vector<BodyState*> bodies;        // registered
+  std::vector<ColliderState*> colliders; // registered
+  std::vector<JointState*> joints;       // registered
+  std::unordered_map<std::uint64_t, TriggerPair> triggers;
+  std::unordered_map<std::uint64_t, ContactPair> contacts;
+  std::uint64_t step = 0;
+  std::uint32_t next_id = 1;
+  bool structure_dirty = true;
+  bool synced = false;  // transforms synced for the coming step
+  float dt = 0.02f;
+  WorldImpl();
+};
+
+// The collider a contact or hit on `obj` belongs to; `child` is the compound child index.
+ColliderState* collider_of(const btCollisionObject* obj, int child);
+inline std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
+  return (std::uint64_t(a) << 32) | b;
+}
+
+}  // namespace engine::physics_detail
+
+namespace engine {
+class PhysicsWorld;
+}
+namespace engine::physics_detail {
+// Registration, called by the components' lifecycle hooks.
+void add_collider(PhysicsWorld& w, Collider& c);
+void remove_collider(PhysicsWorld& w, Collider& c);
+void collider_changed(PhysicsWorld& w, Collider& c);
+void add_body(PhysicsWorld& w, RigidBody& b);
+void remove_body(PhysicsWorld& w, RigidBody& b);
+void body_changed(PhysicsWorld& w, RigidBody& b);  // mass, centre of mass, kinematic, CCD
+void add_joint(PhysicsWorld& w, ConfigurableJoint& j);
+// Silent removal from a component's destructor (engine teardown): no callbacks.
+void forget_collider(ColliderState& s);
+void forget_body(BodyState& s);
+void forget_joint(JointState& s);
+void remove_joint(PhysicsWorld& w, ConfigurableJoint& j);
+// Builds the collider's shape with the node's scale; false (and logged) when degenerate.
+bool build_shape(ColliderState& s, const Collider& c, const Vec3& scale);
+// Object pose <-> Bullet body transform.
+btTransform body_transform(const BodyState& b, const Vec3& pos, const Quat& rot);
+void object_pose(const BodyState& b, Vec3& pos, Quat& rot);
+}  // namespace engine::physics_detail

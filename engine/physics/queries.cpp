@@ -1,0 +1,369 @@
+// Scene queries: rays, sphere sweeps and overlaps, with layer masks and the trigger choice.
+
+#include "engine/physics/queries.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/platform/log.h"
+#include "engine/physics/bridge.h"
+#include "engine/physics/world.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace {
+
+struct Filter {
+  LayerMask mask = kAllLayers;
+  bool triggers = false;
+  const BodyState* ignore = nullptr;
+
+  // Broadphase pre-filter on a whole object.
+  bool object_ok(const btCollisionObject* o) const {
+    if (o->getUserIndex() == kBodyObject) {
+      const auto* b = static_cast<const BodyState*>(o->getUserPointer());
+      return b != ignore && !b->parts.empty();
+    }
+    if (o->getUserIndex() == kColliderObject) {
+      const auto* c = static_cast<const ColliderState*>(o->getUserPointer());
+      if (ignore && c->body == ignore) return false;
+      if (!triggers && c->owner->is_trigger()) return false;
+      return (mask >> c->layer) & 1u;
+    }
+    return false;
+  }
+  // The collider that was hit, if the mask takes it.
+  ColliderState* take(const btCollisionObject* o, int child) const {
+    ColliderState* c = collider_of(o, child);
+    if (!c || !c->registered) return nullptr;
+    if (!((mask >> c->owner->object().layer()) & 1u)) return nullptr;
+    if (!triggers && c->owner->is_trigger()) return nullptr;
+    return c;
+  }
+};
+
+int child_index(const btCollisionWorld::LocalShapeInfo* info) {
+  if (!info) return -1;
+  return info->m_triangleIndex;
+}
+
+RaycastHit make_hit(ColliderState* c, const btVector3& point, const btVector3& normal,
+                    float distance, const btCollisionObject* o, int index) {
+  RaycastHit h;
+  h.point = vec(point);
+  const float nl = normal.length();
+  h.normal = nl > 0 ? vec(normal / nl) : Vec3(0, 1, 0);
+  h.distance = distance;
+  h.collider = c->owner;
+  h.rigidbody = c->body ? c->body->owner : nullptr;
+  h.triangle_index = (o->getUserIndex() == kColliderObject && c->owner->kind() == Collider::Kind::Mesh)
+                         ? index
+                         : -1;
+  return h;
+}
+
+struct RayCallback : btCollisionWorld::RayResultCallback {
+  Filter filter;
+  btVector3 from, to;
+  float length = 0;
+  bool all = false;
+  bool found = false;
+  RaycastHit best;
+  std::vector<RaycastHit>* hits = nullptr;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return filter.object_ok(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+    const int idx = child_index(r.m_localShapeInfo);
+    ColliderState* c = filter.take(r.m_collisionObject, idx);
+    if (!c) return m_closestHitFraction;
+    const btVector3 n = normal_in_world ? r.m_hitNormalLocal
+                                        : r.m_collisionObject->getWorldTransform().getBasis() *
+                                              r.m_hitNormalLocal;
+    const btVector3 p = from.lerp(to, r.m_hitFraction);
+    RaycastHit h = make_hit(c, p, n, r.m_hitFraction * length, r.m_collisionObject, idx);
+    if (all) {
+      hits->push_back(h);
+      return m_closestHitFraction;  // keep going
+    }
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    best = h;
+    found = true;
+    return r.m_hitFraction;
+  }
+};
+
+bool ray_args(const Vec3& origin, const Vec3& dir, float max_distance, Vec3& unit) {
+  const float len = glm::length(dir);
+  if (!finite(origin) || !finite(dir) || !(len > 1e-9f) || !std::isfinite(max_distance) ||
+      max_distance < 0.0f) {
+    log_error("Physics query: origin and direction must be finite, the direction not zero and "
+              "the distance not negative");
+    return false;
+  }
+  unit = dir / len;
+  return true;
+}
+
+struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+  Filter filter;
+  btVector3 from, to;
+  float length = 0;
+  bool all = false;
+  bool found = false;
+  RaycastHit best;
+  std::vector<RaycastHit>* hits = nullptr;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return filter.object_ok(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+    const int idx = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    ColliderState* c = filter.take(r.m_hitCollisionObject, idx);
+    if (!c) return m_closestHitFraction;
+    const btVector3 n = normal_in_world ? r.m_hitNormalLocal
+                                        : r.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                              r.m_hitNormalLocal;
+    RaycastHit h = make_hit(c, r.m_hitPointLocal, n, r.m_hitFraction * length,
+                            r.m_hitCollisionObject, idx);
+    if (all) {
+      hits->push_back(h);
+      return m_closestHitFraction;
+    }
+    if (r.m_hitFraction < m_closestHitFraction) {
+      m_closestHitFraction = r.m_hitFraction;
+      best = h;
+      found = true;
+    }
+    return r.m_hitFraction;
+  }
+};
+
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+  Filter filter;
+  const btCollisionObject* self = nullptr;
+  std::vector<Collider*>* out = nullptr;
+  std::vector<std::pair<RaycastHit, float>>* touches = nullptr;  // for sweeps that start inside
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return o != self && filter.object_ok(o);
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                           const btCollisionObjectWrapper* w1, int, int i1) override {
+    if (cp.getDistance() > 0) return 0;
+    const bool first_is_self = w0->getCollisionObject() == self;
+    const btCollisionObject* o = first_is_self ? w1->getCollisionObject() : w0->getCollisionObject();
+    ColliderState* c = filter.take(o, first_is_self ? i1 : i0);
+    if (!c) return 0;
+    if (out && std::find(out->begin(), out->end(), c->owner) == out->end()) out->push_back(c->owner);
+    if (touches) {
+      RaycastHit h;
+      h.point = vec(first_is_self ? cp.m_positionWorldOnB : cp.m_positionWorldOnA);
+      h.normal = vec(cp.m_normalWorldOnB) * (first_is_self ? 1.0f : -1.0f);
+      h.distance = 0;
+      h.collider = c->owner;
+      h.rigidbody = c->body ? c->body->owner : nullptr;
+      touches->emplace_back(h, 0.0f);
+    }
+    return 0;
+  }
+};
+
+void overlap(const WorldImpl& I, btCollisionShape& shape, const btTransform& t, const Filter& f,
+             std::vector<Collider*>* out, std::vector<std::pair<RaycastHit, float>>* touches) {
+  btCollisionObject probe;
+  probe.setCollisionShape(&shape);
+  probe.setWorldTransform(t);
+  OverlapCallback cb;
+  cb.filter = f;
+  cb.self = &probe;
+  cb.out = out;
+  cb.touches = touches;
+  const_cast<btDiscreteDynamicsWorld&>(I.world).contactTest(&probe, cb);
+}
+
+}  // namespace
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
+                           float max_distance, LayerMask mask, QueryTriggers triggers) const {
+  Vec3 u;
+  if (!ray_args(origin, direction, max_distance, u)) return false;
+  const_cast<PhysicsWorld*>(this)->sync_transforms();
+  RayCallback cb;
+  cb.filter = {mask, triggers == QueryTriggers::Collide, nullptr};
+  cb.from = bt(origin);
+  cb.to = bt(origin + u * max_distance);
+  cb.length = max_distance;
+  impl_->world.rayTest(cb.from, cb.to, cb);
+  if (cb.found) hit = cb.best;
+  return cb.found;
+}
+
+std::vector<RaycastHit> PhysicsWorld::raycast_all(const Vec3& origin, const Vec3& direction,
+                                                  float max_distance, LayerMask mask,
+                                                  QueryTriggers triggers) const {
+  std::vector<RaycastHit> hits;
+  Vec3 u;
+  if (!ray_args(origin, direction, max_distance, u)) return hits;
+  const_cast<PhysicsWorld*>(this)->sync_transforms();
+  RayCallback cb;
+  cb.filter = {mask, triggers == QueryTriggers::Collide, nullptr};
+  cb.from = bt(origin);
+  cb.to = bt(origin + u * max_distance);
+  cb.length = max_distance;
+  cb.all = true;
+  cb.hits = &hits;
+  impl_->world.rayTest(cb.from, cb.to, cb);
+  std::sort(hits.begin(), hits.end(),
+            [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return hits;
+}
+
+bool PhysicsWorld::raycast_ignoring(const Vec3& origin, const Vec3& direction, float max_distance,
+                                    LayerMask mask, const RigidBody* ignore,
+                                    RaycastHit& hit) const {
+  Vec3 u;
+  if (!ray_args(origin, direction, max_distance, u)) return false;
+  const_cast<PhysicsWorld*>(this)->sync_transforms();
+  RayCallback cb;
+  cb.filter = {mask, false, ignore ? ignore->state() : nullptr};
+  cb.from = bt(origin);
+  cb.to = bt(origin + u * max_distance);
+  cb.length = max_distance;
+  impl_->world.rayTest(cb.from, cb.to, cb);
+  if (cb.found) hit = cb.best;
+  return cb.found;
+}
+
+namespace {
+bool sweep(const PhysicsWorld& w, const Vec3& origin, float radius, const Vec3& direction,
+           float max_distance, LayerMask mask, QueryTriggers triggers, bool all, RaycastHit* best,
+           std::vector<RaycastHit>* hits) {
+  Vec3 u;
+  if (!ray_args(origin, direction, max_distance, u)) return false;
+  if (!std::isfinite(radius) || radius <= 0) {
+    log_error("Physics query: sphere radius must be positive and finite");
+    return false;
+  }
+  const_cast<PhysicsWorld&>(w).sync_transforms();
+  const WorldImpl& I = w.impl();
+  const Filter f{mask, triggers == QueryTriggers::Collide, nullptr};
+  btSphereShape sphere(radius);
+  // Bullet's sweep does not report shapes that overlap the sphere where it starts: look for them
+  // first, they are hits at distance 0.
+  std::vector<std::pair<RaycastHit, float>> touches;
+  overlap(I, sphere, btTransform(btQuaternion::getIdentity(), bt(origin)), f, nullptr, &touches);
+  std::vector<Collider*> seen;
+  for (auto& [h, d] : touches) {
+    if (std::find(seen.begin(), seen.end(), h.collider) != seen.end()) continue;
+    seen.push_back(h.collider);
+    if (!all) {
+      *best = h;
+      return true;
+    }
+    hits->push_back(h);
+  }
+  SweepCallback cb;
+  cb.filter = f;
+  cb.from = bt(origin);
+  cb.to = bt(origin + u * max_distance);
+  cb.length = max_distance;
+  cb.all = all;
+  std::vector<RaycastHit> swept;
+  cb.hits = &swept;
+  I.world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), cb.from),
+                          btTransform(btQuaternion::getIdentity(), cb.to), cb);
+  if (!all) {
+    if (cb.found) *best = cb.best;
+    return cb.found;
+  }
+  for (const RaycastHit& h : swept)
+    if (std::find(seen.begin(), seen.end(), h.collider) == seen.end()) hits->push_back(h);
+  std::sort(hits->begin(), hits->end(),
+            [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return !hits->empty();
+}
+}  // namespace
+
+bool PhysicsWorld::sphere_cast(const Vec3& origin, float radius, const Vec3& direction,
+                               RaycastHit& hit, float max_distance, LayerMask mask,
+                               QueryTriggers triggers) const {
+  return sweep(*this, origin, radius, direction, max_distance, mask, triggers, false, &hit, nullptr);
+}
+std::vector<RaycastHit> PhysicsWorld::sphere_cast_all(const Vec3& origin, float radius,
+                                                      const Vec3& direction, float max_distance,
+                                                      LayerMask mask, QueryTriggers triggers) const {
+  std::vector<RaycastHit> hits;
+  sweep(*this, origin, radius, direction, max_distance, mask, triggers, true, nullptr, &hits);
+  return hits;
+}
+
+std::vector<Collider*> PhysicsWorld::overlap_sphere(const Vec3& center, float radius,
+                                                    LayerMask mask, QueryTriggers triggers) const {
+  std::vector<Collider*> out;
+  if (!finite(center) || !std::isfinite(radius) || radius <= 0) {
+    log_error("Physics query: overlap sphere needs a finite centre and a positive radius");
+    return out;
+  }
+  const_cast<PhysicsWorld*>(this)->sync_transforms();
+  btSphereShape sphere(radius);
+  overlap(*impl_, sphere, btTransform(btQuaternion::getIdentity(), bt(center)),
+          Filter{mask, triggers == QueryTriggers::Collide, nullptr}, &out, nullptr);
+  return out;
+}
+
+std::vector<Collider*> PhysicsWorld::overlap_box(const Vec3& center, const Vec3& half_extents,
+                                                 const Quat& rotation, LayerMask mask,
+                                                 QueryTriggers triggers) const {
+  std::vector<Collider*> out;
+  if (!finite(center) || !finite(half_extents) || half_extents.x <= 0 || half_extents.y <= 0 ||
+      half_extents.z <= 0) {
+    log_error("Physics query: overlap box needs a finite centre and positive half extents");
+    return out;
+  }
+  const_cast<PhysicsWorld*>(this)->sync_transforms();
+  btBoxShape box(bt(half_extents));
+  overlap(*impl_, box, btTransform(bt(glm::normalize(rotation)), bt(center)),
+          Filter{mask, triggers == QueryTriggers::Collide, nullptr}, &out, nullptr);
+  return out;
+}
+
+// --- the free functions on the current engine's world ---
+
+bool raycast(const Vec3& o, const Vec3& d, RaycastHit& hit, float max, LayerMask mask,
+             QueryTriggers t) {
+  return PhysicsWorld::current().raycast(o, d, hit, max, mask, t);
+}
+bool raycast(const Vec3& o, const Vec3& d, float max, LayerMask mask, QueryTriggers t) {
+  RaycastHit hit;
+  return PhysicsWorld::current().raycast(o, d, hit, max, mask, t);
+}
+std::vector<RaycastHit> raycast_all(const Vec3& o, const Vec3& d, float max, LayerMask mask,
+                                    QueryTriggers t) {
+  return PhysicsWorld::current().raycast_all(o, d, max, mask, t);
+}
+bool sphere_cast(const Vec3& o, float r, const Vec3& d, RaycastHit& hit, float max, LayerMask mask,
+                 QueryTriggers t) {
+  return PhysicsWorld::current().sphere_cast(o, r, d, hit, max, mask, t);
+}
+std::vector<RaycastHit> sphere_cast_all(const Vec3& o, float r, const Vec3& d, float max,
+                                        LayerMask mask, QueryTriggers t) {
+  return PhysicsWorld::current().sphere_cast_all(o, r, d, max, mask, t);
+}
+std::vector<Collider*> overlap_sphere(const Vec3& c, float r, LayerMask mask, QueryTriggers t) {
+  return PhysicsWorld::current().overlap_sphere(c, r, mask, t);
+}
+std::vector<Collider*> overlap_box(const Vec3& c, const Vec3& h, const Quat& q, LayerMask mask,
+                                   QueryTriggers t) {
+  return PhysicsWorld::current().overlap_box(c, h, q, mask, t);
+}
+bool check_sphere(const Vec3& c, float r, LayerMask mask, QueryTriggers t) {
+  return !PhysicsWorld::current().overlap_sphere(c, r, mask, t).empty();
+}
+
+}  // namespace engine
