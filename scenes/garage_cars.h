@@ -1,0 +1,24 @@
+#pragma once
+// The cars the garage shows and the world spawns, by vehicle number 1..15, and the three shared
+// materials of each (body, wheels, glass) that its paint shop recolours. Until the car factory
+// is in the tree the cars are simple stand-ins: a body, a glass cabin, four wheels and the two
+// plates ("PlateFront", "PlateBack"), tagged "Player" and named "VehicleN".
+
+#include <memory>
+
+#include "engine/core/template.h"
+#include "engine/render/material.h"
+
+namespace garage_cars {
+
+struct CarMaterials {
+  std::shared_ptr<engine::Material> body, wheels, glass;
+};
+
+// The same objects for every call in a run: a colour set on them shows on every copy.
+const CarMaterials& materials(int n);
+engine::Template car(int n);
+// A short display name for the information panel.
+const char* display_name(int n);
+
+}  // namespace garage_cars

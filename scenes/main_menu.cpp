@@ -1,0 +1,431 @@
+// Scene 0: the main menu and the showroom. A dark hall with a lit turntable on which the shown
+// car turns slowly; around it the interface: cash top right, the car's information top left, the
+// previous and next arrows at the sides, the paint shop on the right, the drive / buy control at
+// the bottom with sell and tuning beside it, the number plate bottom left, the links bottom right.
+// Every control is an object named after the field or operation the scenarios address it by.
+
+#include "scenes/main_menu.h"
+
+#include <memory>
+#include <string>
+
+#include "economy/free_cash.h"
+#include "economy/money.h"
+#include "engine/core/engine.h"
+#include "engine/render/camera.h"
+#include "engine/render/lighting.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/time/time.h"
+#include "garage/car_select_menu.h"
+#include "garage/color_changer.h"
+#include "garage/confirm_dialog.h"
+#include "garage/load_stats.h"
+#include "garage/menu_car.h"
+#include "garage/number_plate.h"
+#include "garage/rotate.h"
+#include "garage/save_stats.h"
+#include "garage/select_car.h"
+#include "garage/select_car_final.h"
+#include "garage/tuning_panel.h"
+#include "scenes/garage_cars.h"
+#include "scenes/scene_kit.h"
+#include "vehicle/car_controller.h"
+#include "vkt/car_camera.h"
+#include "vkt/wheel_collider.h"
+#include "world/links.h"
+#include "world/mute_audi.h"
+#include "world/open_level.h"
+#include "world/pause_code.h"
+
+using engine::Vec2;
+using engine::Vec3;
+using engine::Vec4;
+namespace kit = scene_kit;
+
+namespace {
+
+// Fills the loading screen's bar over the two seconds of the world's loading pause (game time, so
+// it stops with the wait when the game is frozen).
+class LoadingBar : public engine::Behaviour {
+ public:
+  engine::Ref<engine::Image> bar;
+  float seconds = 2.0f;
+  void on_enable() override { elapsed_ = 0.0f; }
+  void on_frame() override {
+    elapsed_ += engine::Time::delta_time();
+    if (engine::Image* b = bar.get()) b->fill = engine::clamp01(elapsed_ / seconds);
+  }
+
+ private:
+  float elapsed_ = 0.0f;
+};
+
+// Shows the shown car's current camber and travel on the tuning sliders when a panel opens.
+class TuningSliders : public engine::Behaviour {
+ public:
+  engine::Ref<engine::Slider> front_camber, rear_camber, front_travel, rear_travel;
+  void on_enable() override {
+    engine::SceneObject* car = engine::find_with_tag("Player");
+    auto* c = car ? car->get_component<VKT_CarControllerV3>() : nullptr;
+    if (!c) return;
+    if (auto* w = c->FrontLeftWheelCollider.get()) {
+      if (front_camber) front_camber->set_value_silently(w->camber);
+      if (auto* pw = w->WheelCollider(); pw && front_travel) front_travel->set_value_silently(pw->suspension_distance);
+    }
+    if (auto* w = c->RearLeftWheelCollider.get()) {
+      if (rear_camber) rear_camber->set_value_silently(w->camber);
+      if (auto* pw = w->WheelCollider(); pw && rear_travel) rear_travel->set_value_silently(pw->suspension_distance);
+    }
+  }
+};
+
+VKT_CarControllerV3* player_controller() {
+  engine::SceneObject* car = engine::find_with_tag("Player");
+  return car ? car->get_component<VKT_CarControllerV3>() : nullptr;
+}
+
+std::string cash(std::int32_t v) { return Money::FormatCash(v); }
+
+void build_hall(engine::Engine& e) {
+  auto& L = e.lighting();
+  L.clear_color = {0.05f, 0.06f, 0.08f};
+  L.ambient_color = {0.35f, 0.37f, 0.45f};
+  L.ambient_intensity = 0.8f;
+  L.fog = false;
+  L.sky = nullptr;
+
+  auto floor = engine::Material::make("showroom floor", {0.10f, 0.11f, 0.13f, 1});
+  floor->smoothness = 0.9f;
+  auto wall = engine::Material::make("showroom wall", {0.16f, 0.17f, 0.21f, 1});
+  auto stand = engine::Material::make("stand", {0.22f, 0.23f, 0.27f, 1});
+  stand->metallic = 0.6f;
+  auto ring = engine::Material::make("stand ring", {0.98f, 0.72f, 0.10f, 1}, engine::MaterialLook::Emissive);
+  ring->emission = {0.98f, 0.62f, 0.08f};
+  auto strip = engine::Material::make("light strip", {0.85f, 0.9f, 1.0f, 1}, engine::MaterialLook::Emissive);
+  strip->emission = {0.8f, 0.85f, 1.0f};
+
+  kit::box("Floor", nullptr, {0, -0.05f, 0}, {60, 0.1f, 60}, floor);
+  kit::box("BackWall", nullptr, {0, 4, -9}, {40, 8, 0.3f}, wall);
+  kit::box("LeftWall", nullptr, {-14, 4, 0}, {0.3f, 8, 30}, wall);
+  kit::box("RightWall", nullptr, {14, 4, 0}, {0.3f, 8, 30}, wall);
+  for (int i = -2; i <= 2; ++i) kit::box("LightStrip", nullptr, {i * 5.0f, 6.5f, -8.8f}, {3.2f, 0.12f, 0.05f}, strip);
+  kit::disc("StandRing", nullptr, {0, 0, 0}, 3.45f, 0.06f, ring);
+  kit::disc("Stand", nullptr, {0, 0, 0}, 3.3f, 0.25f, stand);
+
+  auto& sun = e.create_object("Sun");
+  auto& l = sun.add_component<engine::Light>();
+  l.intensity = 0.9f;
+  l.shadows = true;
+  sun.node().set_euler_angles({55, 30, 0});
+  for (int side : {-1, 1}) {
+    auto& spot = e.create_object(side < 0 ? "SpotLeft" : "SpotRight");
+    auto& s = spot.add_component<engine::Light>();
+    s.type = engine::LightType::Spot;
+    s.intensity = 2.5f;
+    s.range = 18.0f;
+    s.spot_angle = 40.0f;
+    spot.node().set_position({side * 5.0f, 6.0f, 4.0f});
+    spot.node().look_at({0, 0.5f, 0});
+  }
+}
+
+}  // namespace
+
+void build_main_menu(engine::Engine& e) {
+  build_hall(e);
+
+  // --- camera: a fixed three-quarter view of the stand; the follow camera stays off here ---
+  auto& cam = e.create_object("CameraVKT");
+  cam.add_component<engine::Camera>().field_of_view = 45.0f;
+  cam.node().set_position({4.6f, 2.1f, 7.2f});
+  cam.node().look_at({0.9f, 0.7f, 0});
+  cam.add_component<VKT_CarCamera>().set_enabled(false);
+
+  auto& spawn = e.create_object("SpawnCar");
+  spawn.node().set_position({0, 0.25f, 0});
+  spawn.node().set_euler_angles({0, 35, 0});
+
+  // --- the carrier (kept from the first visit) and the scene's components ---
+  auto& carrier = e.create_object("SelectCarFinal");
+  carrier.set_tag("SelectCarFinal");
+  carrier.add_component<SelectCarFinal>().SelectCarFinalInt = 1;
+
+  auto& flow = e.create_object("SceneFlow");
+  auto& open_level = flow.add_component<OpenLevel>();
+  flow.add_component<PauseCode>();
+  flow.add_component<MuteAudi>();
+  auto& links = flow.add_component<Links>();
+
+  auto& showroom = e.create_object("Showroom");
+  auto& menu = showroom.add_component<CarSelectMenu>();
+  auto& select_car = showroom.add_component<SelectCar>();
+  auto& save_stats = showroom.add_component<SaveStats>();
+  showroom.add_component<NumberPlate>();
+  auto& plate = *showroom.get_component<NumberPlate>();
+  menu.SpawnCar = &spawn;
+  menu.CameraVKT = &cam;
+  menu.prepare_shown_car = [](engine::SceneObject& car) {
+    // Showroom cars stand still on the turntable and turn slowly (about 20 degrees a second).
+    if (auto* rb = car.get_component<engine::RigidBody>()) rb->set_kinematic(true);
+    car.add_component<Rotate>().rotatespeed = 0.002f;
+    car.add_component<MenuCar>();
+  };
+  for (int n = 1; n <= 15; ++n) menu.Vehicle[n] = garage_cars::car(n);
+
+  auto& wallet_object = e.create_object("Wallet");
+  auto& money = wallet_object.add_component<Money>();
+  money.carselmen = &menu;
+  engine::Ref<Money> wallet(money);
+  engine::Ref<CarSelectMenu> showroom_ref(menu);
+
+  // --- the interface ---
+  auto& ui = kit::canvas("MenuCanvas");
+  kit::label("Title", ui, {0, 0}, {40, 28}, {520, 90}, "DRIVETOWN", 64, engine::TextLabel::Align::Left).bold = true;
+
+  auto& cash_panel = kit::panel("CashPanel", ui, {1, 0}, {-30, 30}, {380, 84}, kit::kPanel);
+  auto& cash_text = kit::label("Cashtext", cash_panel, {0.5f, 0.5f}, {10, 0}, {340, 70}, "0 $", 46,
+                               engine::TextLabel::Align::Right);
+  cash_text.color = kit::kAccent;
+  cash_text.bold = true;
+  money.Cashtext = &cash_text;
+
+  auto& gift = wallet_object.add_component<FreeCash>();
+  engine::Ref<FreeCash> gift_ref(gift);
+  auto& gift_button = kit::button("FreeCashButton", ui, {1, 0}, {-30, 128}, {380, 70}, "FREE  +3,000 $", kit::kBlue,
+                                  [gift_ref] { if (gift_ref) gift_ref->GetCash(); });
+  gift.FreeCashButton = &gift_button.object();
+
+  // The confirmation dialog for purchases and sales (created last below, so it draws on top).
+  // Filled in once the dialog exists; the controls share the holder.
+  auto dialog = std::make_shared<engine::Ref<ConfirmDialog>>();
+
+  // Loading screen: shown by the drive control, filled over the loading pause.
+  auto loading_ref = std::make_shared<engine::Ref<engine::SceneObject>>();
+
+  for (int n = 1; n <= 15; ++n) {
+    const std::string N = std::to_string(n);
+    const garage::ShowroomVehicle& row = garage::kShowroom[n];
+
+    if (n >= 2) {
+      auto& b = kit::button("Next" + N, ui, {1, 0.5f}, {-40, -40}, {110, 170}, ">", kit::kNeutral,
+                            [showroom_ref, n] { if (showroom_ref) showroom_ref->MoveTo(n); }, 80);
+      menu.Next[n] = &b.object();
+    }
+    if (n <= 14) {
+      auto& b = kit::button("Back" + N, ui, {0, 0.5f}, {40, -40}, {110, 170}, "<", kit::kNeutral,
+                            [showroom_ref, n] { if (showroom_ref) showroom_ref->MoveTo(n); }, 80);
+      menu.Back[n] = &b.object();
+    }
+
+    // Information panel.
+    auto& info = kit::panel("CarInfo" + N, ui, {0, 0}, {40, 140}, {460, 190}, kit::kPanel);
+    kit::label("CarName", info, {0, 0}, {24, 18}, {420, 60}, garage_cars::display_name(n), 44,
+               engine::TextLabel::Align::Left).bold = true;
+    kit::label("CarNumber", info, {0, 0}, {24, 82}, {420, 40}, "Vehicle " + N + " of 15", 28,
+               engine::TextLabel::Align::Left);
+    const std::string how = row.owned_by == garage::Ownership::Always ? "Owned from the start"
+                            : row.owned_by == garage::Ownership::Video ? "Unlocked by a video"
+                                                                       : "Price " + cash(row.price);
+    kit::label("CarDeal", info, {0, 0}, {24, 126}, {420, 40}, how, 28, engine::TextLabel::Align::Left).color =
+        kit::kAccent;
+    menu.CarInfo[n] = &info;
+
+    // Drive control: record the choice, show the loading screen, start the world.
+    engine::Ref<SelectCar> sc(select_car);
+    engine::Ref<OpenLevel> ol(open_level);
+    auto& select = kit::button("Select" + N, ui, {0.5f, 1}, {0, -40}, {440, 110}, "DRIVE", kit::kGo,
+                               [sc, ol, loading_ref, n] {
+                                 if (sc) sc->SelectVehicle(n);
+                                 if (engine::SceneObject* l = loading_ref->get()) l->set_active(true);
+                                 if (ol) ol->LoadOpenWorld();
+                               }, 52);
+    menu.Select[n] = &select.object();
+
+    if (garage::tradable(n)) {
+      auto& locked = kit::panel("Locked" + N, ui, {0.5f, 1}, {0, -40}, {560, 190}, kit::kPanel);
+      kit::label("LockedText", locked, {0.5f, 0}, {0, 14}, {520, 50}, "LOCKED", 38).color = {1, 1, 1, 0.8f};
+      const std::int32_t price = row.price;
+      std::function<void()> buy;
+      std::string caption;
+      if (n == 2) {
+        caption = "WATCH VIDEO";
+        buy = [wallet] { if (wallet) wallet->BuyVehicle2(); };
+      } else {
+        caption = "BUY  " + cash(price);
+        buy = [wallet, dialog, n, price] {
+          if (!wallet || !*dialog) return;
+          (*dialog)->Ask("Buy " + std::string(garage_cars::display_name(n)) + " for " + cash(price) + "?\nYour cash: " +
+                          cash(wallet->Cash),
+                      [wallet, n] { if (wallet) wallet->BuyVehicle(n); });
+        };
+      }
+      kit::button("Buy" + N, locked, {0.5f, 1}, {0, -18}, {500, 100}, caption, kit::kAccent, buy, 44);
+      menu.Locked[n] = &locked;
+
+      const std::int32_t refund = row.refund;
+      auto& sell = kit::button("Sell" + N, ui, {0.5f, 1}, {-390, -55}, {280, 80}, "SELL  +" + cash(refund), kit::kDanger,
+                               [wallet, dialog, n, refund] {
+                                 if (!wallet || !*dialog) return;
+                                 (*dialog)->Ask("Sell " + std::string(garage_cars::display_name(n)) + " for " +
+                                                 cash(refund) + "?\nYour cash: " + cash(wallet->Cash),
+                                             [wallet, n] { if (wallet) wallet->SellVehicle(n); });
+                               }, 30);
+      menu.Sell[n] = &sell.object();
+    }
+
+    // Tuning panel and its toggle.
+    auto& tuning = kit::panel("TuningPanel" + N, ui, {0, 1}, {40, -170}, {500, 560}, kit::kPanel);
+    kit::label("TuningTitle", tuning, {0.5f, 0}, {0, 14}, {460, 50}, "TUNING", 40).bold = true;
+    auto& tsl = tuning.add_component<TuningSliders>();
+    struct SliderRow {
+      const char* name;
+      const char* caption;
+      float lo, hi, value;
+      void (*set)(VKT_CarControllerV3*, float);
+    };
+    const SliderRow rows[] = {
+        {"FrontCamber", "Front camber", -10, 10, 0, &LoadStats::SetFrontCambers},
+        {"RearCamber", "Rear camber", -10, 10, 0, &LoadStats::SetRearCambers},
+        {"FrontSuspension", "Front suspension", 0.05f, 0.5f, 0.2f, &LoadStats::SetFrontSuspensionsDistances},
+        {"RearSuspension", "Rear suspension", 0.05f, 0.5f, 0.2f, &LoadStats::SetRearSuspensionsDistances},
+    };
+    engine::Ref<engine::Slider>* targets[] = {&tsl.front_camber, &tsl.rear_camber, &tsl.front_travel, &tsl.rear_travel};
+    for (int i = 0; i < 4; ++i) {
+      const SliderRow& r = rows[i];
+      kit::label(std::string(r.name) + "Label", tuning, {0, 0}, {30, 80.0f + i * 100}, {440, 36}, r.caption, 28,
+                 engine::TextLabel::Align::Left);
+      auto& s = kit::slider(r.name, tuning, {0, 0}, {30, 118.0f + i * 100}, {440, 44}, r.lo, r.hi, r.value);
+      auto set = r.set;
+      s.add_listener([set](float v) { set(player_controller(), v); });
+      *targets[i] = &s;
+    }
+    engine::Ref<SaveStats> saver(save_stats);
+    kit::button("SaveTuning", tuning, {0.5f, 1}, {0, -20}, {300, 70}, "SAVE", kit::kGo,
+                [saver] { if (saver) saver->Saves(); }, 34);
+    menu.TuningPanel[n] = &tuning;
+
+    auto& toggle_obj = e.create_object("TuningToggle" + N, &showroom);
+    auto& toggle = toggle_obj.add_component<TuningPanel>();
+    toggle.TuningPanell = &tuning;
+    engine::Ref<TuningPanel> toggle_ref(toggle);
+    auto& tb = kit::button("TuningBut" + N, ui, {0.5f, 1}, {390, -55}, {280, 80}, "TUNING", kit::kNeutral,
+                           [toggle_ref] { if (toggle_ref) toggle_ref->SetPanel(); }, 30);
+    menu.TuningBut[n] = &tb.object();
+
+    // Paint shop.
+    auto& shop_panel = kit::panel("ColorChanger" + N, ui, {1, 0.5f}, {-170, 70}, {540, 580}, kit::kPanel);
+    ColorChanger* shop = add_color_changer(shop_panel, n);
+    const garage_cars::CarMaterials& mats = garage_cars::materials(n);
+    shop->vehmat = mats.body;
+    shop->vehwheels = mats.wheels;
+    shop->vehwindow = mats.glass;
+    shop->moneyclass = &money;
+    money.colorc[n] = shop;
+    engine::Ref<ColorChanger> shop_ref(shop);
+    auto op = [shop_ref](const char* name) {
+      return [shop_ref, name] { if (shop_ref) shop_ref->Invoke(name); };
+    };
+    kit::label("BodyTitle", shop_panel, {0, 0}, {26, 14}, {480, 44}, "BODY COLOUR", 30, engine::TextLabel::Align::Left)
+        .bold = true;
+    kit::label("WheelsTitle", shop_panel, {0, 0}, {26, 212}, {480, 44}, "WHEELS", 30, engine::TextLabel::Align::Left)
+        .bold = true;
+    kit::label("GlassTitle", shop_panel, {0, 0}, {26, 410}, {480, 44}, "WINDOWS", 30, engine::TextLabel::Align::Left)
+        .bold = true;
+    struct Swatch {
+      const char* body_op;
+      const char* wheel_op;
+      const Vec4* colour;
+    };
+    const Swatch swatches[8] = {
+        {"blackcolor", "blackcolorwheels", &shop->Black},   {"whitecolor", "whitecolorwheels", &shop->white},
+        {"bluecolor", "bluecolorwheels", &shop->blue},      {"greencolor", "greencolorwheels", &shop->green},
+        {"yellowcolor", "yellowcolorwheels", &shop->yellow}, {"redcolor", "redcolorwheels", &shop->red},
+        {"pinkcolor", "pinkcolorwheels", &shop->pink},      {"orangecolor", "orangecolorwheels", &shop->orange}};
+    for (int i = 0; i < 8; ++i) {
+      const Vec2 at{26.0f + (i % 4) * 124.0f, 62.0f + (i / 4) * 70.0f};
+      const Vec2 wat{26.0f + (i % 4) * 124.0f, 260.0f + (i / 4) * 70.0f};
+      auto& bb = kit::button(swatches[i].body_op, shop_panel, {0, 0}, at, {112, 60}, "100 $", *swatches[i].colour,
+                             op(swatches[i].body_op), 24);
+      bb.object().get_component<engine::RectPlacement>()->pivot = {0, 0};
+      auto& wb = kit::button(swatches[i].wheel_op, shop_panel, {0, 0}, wat, {112, 60}, "100 $", *swatches[i].colour,
+                             op(swatches[i].wheel_op), 24);
+      wb.object().get_component<engine::RectPlacement>()->pivot = {0, 0};
+    }
+    const struct {
+      const char* name;
+      const char* caption;
+      const Vec4* colour;
+    } glass[3] = {{"window0mat", "CLEAR  free", &shop->window0},
+                  {"window50mat", "50%  100 $", &shop->window50},
+                  {"window100mat", "100%  250 $", &shop->window100}};
+    for (int i = 0; i < 3; ++i) {
+      Vec4 c = *glass[i].colour;
+      c.a = 1.0f;
+      c = c * 0.6f + Vec4{0.15f, 0.17f, 0.22f, 0.4f};
+      auto& gb = kit::button(glass[i].name, shop_panel, {0, 0}, {26.0f + i * 166.0f, 458.0f}, {156, 70},
+                             glass[i].caption, c, op(glass[i].name), 24);
+      gb.object().get_component<engine::RectPlacement>()->pivot = {0, 0};
+    }
+    menu.ColorChanger[n] = &shop_panel;
+  }
+
+  // Number plate.
+  auto& plate_panel = kit::panel("PlatePanel", ui, {0, 1}, {40, -40}, {560, 84}, kit::kPanel);
+  auto& field = e.create_object("InputField", &plate_panel);
+  field.set_tag("InputField");
+  field.add_component<engine::RectPlacement>().place({0, 0.5f}, {14, 0}, {340, 64});
+  auto& input = field.add_component<engine::TextInput>();
+  input.character_limit = 10;
+  input.placeholder = "YOUR PLATE";
+  engine::Ref<NumberPlate> plate_ref(plate);
+  kit::button("SetPlate", plate_panel, {1, 0.5f}, {-14, 0}, {180, 64}, "SET PLATE", kit::kBlue,
+              [plate_ref] { if (plate_ref) plate_ref->SetLicensePlate(); }, 26);
+
+  // Online room and the links.
+  kit::button("PlayOnline", ui, {1, 1}, {-40, -120}, {320, 70}, "PLAY ONLINE", kit::kBlue, [] { engine::load_scene(2); },
+              32);
+  engine::Ref<Links> lr(links);
+  const struct {
+    const char* name;
+    const char* caption;
+    void (Links::*op)();
+  } link_buttons[4] = {{"YTBLink", "VIDEOS", &Links::YTBLink},
+                       {"MoreGamesGooglePlay", "MORE GAMES", &Links::MoreGamesGooglePlay},
+                       {"FBLink", "FACEBOOK", &Links::FBLink},
+                       {"PrivacyPolicy", "PRIVACY", &Links::PrivacyPolicy}};
+  for (int i = 0; i < 4; ++i) {
+    auto fn = link_buttons[i].op;
+    kit::button(link_buttons[i].name, ui, {1, 1}, {-40.0f - (3 - i) * 190.0f, -36}, {180, 56}, link_buttons[i].caption,
+                kit::kNeutral, [lr, fn] { if (lr) (lr.get()->*fn)(); }, 22);
+  }
+
+  // Loading screen.
+  auto& loading_canvas = kit::canvas("LoadingCanvas", 50);
+  auto& ls = kit::panel("LoadingScreen", loading_canvas, {0.5f, 0.5f}, {0, 0}, {1920, 1080}, {0.03f, 0.035f, 0.05f, 1});
+  kit::label("LoadingText", ls, {0.5f, 0.5f}, {0, -80}, {800, 80}, "LOADING THE CITY...", 52).bold = true;
+  kit::panel("LoadingBarBack", ls, {0.5f, 0.5f}, {0, 40}, {900, 36}, {0.2f, 0.22f, 0.28f, 1});
+  auto& bar = kit::panel("LoadingBar", ls, {0.5f, 0.5f}, {0, 40}, {900, 36}, kit::kAccent);
+  auto& bar_image = *bar.get_component<engine::Image>();
+  bar_image.fill = 0.0f;
+  ls.add_component<LoadingBar>().bar = &bar_image;
+  ls.set_active(false);
+  *loading_ref = &ls;
+  open_level.LoadingScreen = &ls;
+
+  // Confirmation dialog, on top of everything but the loading screen.
+  auto& dialog_canvas = kit::canvas("DialogCanvas", 40);
+  auto& dlg = kit::panel("ConfirmDialog", dialog_canvas, {0.5f, 0.5f}, {0, 0}, {780, 380}, {0.06f, 0.07f, 0.1f, 0.97f});
+  auto& question = kit::label("ConfirmText", dlg, {0.5f, 0}, {0, 40}, {720, 160}, "", 38);
+  auto& dc = dlg.add_component<ConfirmDialog>();
+  dc.ConfirmText = &question;
+  engine::Ref<ConfirmDialog> dref(dc);
+  kit::button("ConfirmYes", dlg, {0.5f, 1}, {-170, -40}, {300, 90}, "YES", kit::kGo, [dref] { if (dref) dref->Yes(); },
+              40);
+  kit::button("ConfirmNo", dlg, {0.5f, 1}, {170, -40}, {300, 90}, "NO", kit::kDanger, [dref] { if (dref) dref->No(); },
+              40);
+  dlg.set_active(false);
+  *dialog = dref;
+
+  // State 1's controls, before anything is created.
+  menu.ShowControls(1);
+}
