@@ -7,6 +7,10 @@
 #include "engine/render/particles.h"
 #include "garage/showroom_table.h"
 #include "scenes/scene_kit.h"
+#if __has_include("scenes/car_factory.h")
+#include "scenes/car_factory.h"
+#define GARAGE_CARS_FROM_FACTORY 1
+#endif
 
 namespace garage_cars {
 
@@ -36,7 +40,7 @@ constexpr std::array<Look, 16> kLooks = {{
 }};
 }  // namespace
 
-const CarMaterials& materials(int n) {
+const CarMaterials& stand_in_materials(int n) {
   static std::array<CarMaterials, 16> all = [] {
     std::array<CarMaterials, 16> a;
     for (int i = 1; i <= garage::kLastVehicle; ++i) {
@@ -52,13 +56,13 @@ const CarMaterials& materials(int n) {
   return all[garage::valid_vehicle(n) ? n : 1];
 }
 
-const char* display_name(int n) { return kLooks[garage::valid_vehicle(n) ? n : 1].name; }
+const char* stand_in_name(int n) { return kLooks[garage::valid_vehicle(n) ? n : 1].name; }
 
-engine::Template car(int n) {
+engine::Template stand_in_car(int n) {
   if (!garage::valid_vehicle(n)) return {};
   return engine::Template{"Vehicle" + std::to_string(n), [n](engine::SceneObject& root) {
     const Look& l = kLooks[n];
-    const CarMaterials& m = materials(n);
+    const CarMaterials& m = stand_in_materials(n);
     root.set_tag("Player");
     static auto trim = engine::Material::make("trim", {0.05f, 0.05f, 0.06f, 1});
     static auto plate = engine::Material::make("plate", {0.95f, 0.95f, 0.92f, 1});
@@ -90,5 +94,36 @@ engine::Template car(int n) {
     }
   }};
 }
+
+#ifdef GARAGE_CARS_FROM_FACTORY
+const CarMaterials& materials(int n) {
+  static std::array<CarMaterials, 16> all = [] {
+    std::array<CarMaterials, 16> a;
+    for (int i = 1; i <= garage::kLastVehicle && i <= vehicle_count(); ++i) {
+      const VehicleMaterials& m = vehicle_materials(i);
+      a[i] = {m.body, m.wheels, m.glass};
+    }
+    return a;
+  }();
+  return all[garage::valid_vehicle(n) ? n : 1];
+}
+
+const char* display_name(int n) { return vehicle_spec(garage::valid_vehicle(n) ? n : 1).name.c_str(); }
+
+engine::Template car(int n) {
+  if (!garage::valid_vehicle(n) || n > vehicle_count()) return {};
+  const engine::Template& t = vehicle_template(n);
+  // The same name in the showroom and the world (the tuning keys are made from it), and the tag
+  // by which the world and the tuning saver find the player's car.
+  return engine::Template{t.name, [build = t.build](engine::SceneObject& root) {
+    build(root);
+    root.set_tag("Player");
+  }};
+}
+#else
+const CarMaterials& materials(int n) { return stand_in_materials(n); }
+const char* display_name(int n) { return stand_in_name(n); }
+engine::Template car(int n) { return stand_in_car(n); }
+#endif
 
 }  // namespace garage_cars

@@ -254,7 +254,7 @@ void build_main_menu(engine::Engine& e) {
         caption = "BUY  " + cash(price);
         buy = [wallet, dialog, n, price] {
           if (!wallet || !*dialog) return;
-          (*dialog)->Ask("Buy " + std::string(garage_cars::display_name(n)) + " for " + cash(price) + "?\nYour cash: " +
+          (*dialog)->Ask("Buy " + std::string(garage_cars::display_name(n)) + " for " + cash(price) + "? You have " +
                           cash(wallet->Cash),
                       [wallet, n] { if (wallet) wallet->BuyVehicle(n); });
         };
@@ -267,7 +267,7 @@ void build_main_menu(engine::Engine& e) {
                                [wallet, dialog, n, refund] {
                                  if (!wallet || !*dialog) return;
                                  (*dialog)->Ask("Sell " + std::string(garage_cars::display_name(n)) + " for " +
-                                                 cash(refund) + "?\nYour cash: " + cash(wallet->Cash),
+                                                 cash(refund) + "? You have " + cash(wallet->Cash),
                                              [wallet, n] { if (wallet) wallet->SellVehicle(n); });
                                }, 30);
       menu.Sell[n] = &sell.object();
