@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -137,6 +138,16 @@ bool is_permission_error(int rc) {
   }
 }
 
+bool has_sqlite_header(const std::string& path) {
+  static const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  char head[16] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  const std::size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return n == sizeof head && std::memcmp(head, kMagic, sizeof head) == 0;
+}
+
 int wal_hook(void* checkpointer, sqlite3*, const char*, int pages) {
   static_cast<WalCheckpointer*>(checkpointer)->log_grew(pages);
   return SQLITE_OK;
@@ -231,6 +242,12 @@ PreferenceStore::OpenResult PreferenceStore::try_open(std::string& why) {
       why = "it is read-only";
       return OpenResult::Unwritable;
     }
+    // Something that isn't an SQLite file at all is turned away before SQLite opens it, which
+    // would discard a "-wal" file lying next to it.
+    if (st.st_size > 0 && !has_sqlite_header(path_)) {
+      why = "it is not an SQLite database";
+      return OpenResult::Unreadable;
+    }
   } else {
     const std::string dir = parent_of(path_);
     struct stat dst;
@@ -259,19 +276,10 @@ PreferenceStore::OpenResult PreferenceStore::try_open(std::string& why) {
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_handler(db_, prefs_busy_wait, nullptr);
 
-  // The first statement reads the header: a file of garbage fails here with "file is not a
-  // database".
-  std::string mode;
-  rc = query_text(db_, "PRAGMA journal_mode = WAL", mode);
-  if (rc != SQLITE_OK) return fail(rc, "journal");
-  if (mode != "wal")
-    log_error("Preferences: " + path_ + " can't use a write-ahead log (journal mode " + mode +
-              "); every write will sync the file.");
-  rc = sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return fail(rc, "setup");
-
-  // A truncated or damaged file can still have a good header; quick_check reads every page.
-  // Cheap here: the store is a few pages.
+  // Only reads until the file is known to be ours: another program's database is moved aside
+  // exactly as it was. The first statement reads the header: a file of garbage fails here with
+  // "file is not a database". A truncated or damaged file can still have a good header;
+  // quick_check reads every page (cheap: the store is a few pages).
   std::string check;
   rc = query_text(db_, "PRAGMA quick_check", check);
   if (rc != SQLITE_OK) return fail(rc, "check");
@@ -318,7 +326,24 @@ PreferenceStore::OpenResult PreferenceStore::check_schema(std::string& why) {
     why = std::string("schema: ") + sqlite3_errmsg(db_);
     return is_permission_error(rc) ? OpenResult::Unwritable : OpenResult::Unreadable;
   }
-  if (app_id == 0 && objects == 0) {  // a new (or empty) file: make it ours
+  const bool fresh = app_id == 0 && objects == 0;  // a new (or empty) file
+  if (!fresh && app_id != kApplicationId) {
+    why = "it is not a Drivetown preference database";
+    return OpenResult::Unreadable;
+  }
+
+  std::string mode;
+  rc = query_text(db_, "PRAGMA journal_mode = WAL", mode);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    why = std::string("setup: ") + sqlite3_errmsg(db_);
+    return is_permission_error(rc) ? OpenResult::Unwritable : OpenResult::Unreadable;
+  }
+  if (mode != "wal")
+    log_error("Preferences: " + path_ + " can't use a write-ahead log (journal mode " + mode +
+              "); every write will sync the file.");
+
+  if (fresh) {
     const std::string create = std::string("BEGIN;") + kCreateSchema +
                                "PRAGMA application_id = " + std::to_string(kApplicationId) +
                                "; PRAGMA user_version = " + std::to_string(kPrefsSchemaVersion) +
@@ -328,9 +353,6 @@ PreferenceStore::OpenResult PreferenceStore::check_schema(std::string& why) {
       why = std::string("create: ") + sqlite3_errmsg(db_);
       return is_permission_error(rc) ? OpenResult::Unwritable : OpenResult::Unreadable;
     }
-  } else if (app_id != kApplicationId) {
-    why = "it is not a Drivetown preference database";
-    return OpenResult::Unreadable;
   }
   rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
   if (rc != SQLITE_OK) {
