@@ -76,7 +76,49 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   std::vector<RaycastHit>* hits = nullptr;
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return filter.object_ok(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!filter.object_ok(o)) return false;
+    // Bullet's convex ray cast loses the hit on very large boxes (a 4 km ground slab): boxes that
+    // stand on their own are tested exactly here and skipped by Bullet.
+    if (o->getUserIndex() == kColliderObject && o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      const_cast<RayCallback*>(this)->box_test(o);
+      return false;
+    }
+    return true;
+  }
+  void box_test(const btCollisionObject* o) {
+    const auto* box = static_cast<const btBoxShape*>(o->getCollisionShape());
+    const btVector3 h = box->getHalfExtentsWithMargin();
+    const btTransform inv = o->getWorldTransform().inverse();
+    const btVector3 a = inv * from;
+    const btVector3 d = inv.getBasis() * (to - from);
+    float t0 = 0.0f, t1 = 1.0f;
+    int axis = -1;
+    float axis_sign = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+      if (std::fabs(d[i]) < 1e-12f) {
+        if (a[i] < -h[i] || a[i] > h[i]) return;
+        continue;
+      }
+      float ta = (-h[i] - a[i]) / d[i], tb = (h[i] - a[i]) / d[i];
+      float s = -1.0f;  // entering through the -h face
+      if (ta > tb) {
+        std::swap(ta, tb);
+        s = 1.0f;
+      }
+      if (ta > t0) {
+        t0 = ta;
+        axis = i;
+        axis_sign = s;
+      }
+      t1 = std::min(t1, tb);
+      if (t0 > t1) return;
+    }
+    if (axis < 0) return;  // the ray starts inside: no hit, as for Bullet's shapes
+    btVector3 nl(0, 0, 0);
+    nl[axis] = axis_sign;
+    btCollisionWorld::LocalRayResult r(o, nullptr, o->getWorldTransform().getBasis() * nl, t0);
+    if (all || t0 < m_closestHitFraction) addSingleResult(r, true);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
     const int idx = child_index(r.m_localShapeInfo);
