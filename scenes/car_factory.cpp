@@ -1,0 +1,378 @@
+#include "scenes/car_factory.h"
+
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/wheel.h"
+#include "engine/platform/content.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
+#include "vkt/wheel_collider.h"
+
+using engine::Vec3;
+using json = nlohmann::json;
+
+namespace {
+
+const char* const kFile = "vehicles.json";
+
+// --- reading --------------------------------------------------------------------------------
+
+bool read_number(const json& v, const char* key, float lo, float hi, float& out, std::string& what) {
+  if (!v.contains(key)) return what = std::string(key) + ": missing", false;
+  const json& x = v[key];
+  if (!x.is_number() || !(x.get<float>() >= lo && x.get<float>() <= hi)) {
+    what = std::string(key) + ": expected a number in " + std::to_string(lo) + ".." + std::to_string(hi);
+    return false;
+  }
+  out = x.get<float>();
+  return true;
+}
+
+bool read_vehicle(const json& v, VehicleSpec& s, std::string& what) {
+  if (!v.is_object()) return what = "expected an object", false;
+  float number = 0, gears = 0;
+  if (!read_number(v, "number", 1, 99, number, what)) return false;
+  s.number = static_cast<int>(number);
+  for (const char* key : {"name", "object"}) {
+    if (!v.contains(key) || !v[key].is_string() || v[key].get<std::string>().empty())
+      return what = std::string(key) + ": expected a text", false;
+  }
+  s.name = v["name"].get<std::string>();
+  s.object = v["object"].get<std::string>();
+  if (!read_number(v, "mass_kg", 100, 50000, s.mass_kg, what) ||
+      !read_number(v, "length_m", 1, 20, s.length_m, what) || !read_number(v, "width_m", 0.5f, 5, s.width_m, what) ||
+      !read_number(v, "height_m", 0.5f, 5, s.height_m, what) ||
+      !read_number(v, "wheelbase_m", 0.5f, 15, s.wheelbase_m, what) ||
+      !read_number(v, "track_m", 0.3f, 4, s.track_m, what) ||
+      !read_number(v, "wheel_radius_m", 0.1f, 1.5f, s.wheel_radius_m, what) ||
+      !read_number(v, "maxspeed_kmh", 10, 600, s.maxspeed_kmh, what) ||
+      !read_number(v, "engineTorque_Nm", 1, 100000, s.engineTorque_Nm, what) ||
+      !read_number(v, "totalGears", 2, 12, gears, what) ||
+      !read_number(v, "brakeTorque_Nm", 0, 100000, s.brakeTorque_Nm, what))
+    return false;
+  if (v["totalGears"].get<double>() != std::floor(v["totalGears"].get<double>()))
+    return what = "totalGears: expected a whole number", false;
+  s.totalGears = static_cast<int>(gears);
+  if (s.wheelbase_m >= s.length_m) return what = "wheelbase_m: must be shorter than length_m", false;
+  if (s.track_m >= s.width_m) return what = "track_m: must be narrower than width_m", false;
+
+  static const std::map<std::string, VKT_CarControllerV3::WheelType> drives = {
+      {"FWD", VKT_CarControllerV3::WheelType::FWD}, {"RWD", VKT_CarControllerV3::WheelType::RWD},
+      {"AWD", VKT_CarControllerV3::WheelType::AWD}, {"BIASED", VKT_CarControllerV3::WheelType::BIASED}};
+  if (!v.contains("drive") || !v["drive"].is_string() || !drives.count(v["drive"].get<std::string>()))
+    return what = "drive: expected FWD, RWD, AWD or BIASED", false;
+  s.drive = drives.at(v["drive"].get<std::string>());
+  if (s.drive == VKT_CarControllerV3::WheelType::BIASED &&
+      !read_number(v, "rear_torque_percent", 0, 100, s.rear_torque_percent, what))
+    return false;
+
+  const json* c = v.contains("body_color") ? &v["body_color"] : nullptr;
+  if (!c || !c->is_array() || c->size() != 3) return what = "body_color: expected [r, g, b] in 0..1", false;
+  for (int i = 0; i < 3; ++i) {
+    const json& x = (*c)[static_cast<std::size_t>(i)];
+    if (!x.is_number() || x.get<float>() < 0 || x.get<float>() > 1)
+      return what = "body_color: expected [r, g, b] in 0..1", false;
+    s.body_color[i] = x.get<float>();
+  }
+  return true;
+}
+
+// --- meshes (low-poly, flat-shaded: every face has its own vertices) -------------------------
+
+void add_quad(engine::Mesh& m, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) {
+  const auto base = static_cast<std::uint32_t>(m.vertices.size());
+  const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
+  for (const Vec3& p : {a, b, c, d}) {
+    m.vertices.push_back(p);
+    m.normals.push_back(n);
+  }
+  for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m.indices.push_back(base + i);
+}
+
+void add_tri(engine::Mesh& m, const Vec3& a, const Vec3& b, const Vec3& c) {
+  const auto base = static_cast<std::uint32_t>(m.vertices.size());
+  const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
+  for (const Vec3& p : {a, b, c}) {
+    m.vertices.push_back(p);
+    m.normals.push_back(n);
+  }
+  for (std::uint32_t i : {0u, 1u, 2u}) m.indices.push_back(base + i);
+}
+
+// A box whose top face can be narrower and shorter than its bottom (a cabin, a tapered hull).
+// bottom: centre of the bottom face; size: bottom width, height, bottom length; top_inset: how
+// much the top is pulled in at the sides (x), the front (+z) and the back (-z).
+void add_tapered_box(engine::Mesh& m, const Vec3& bottom, const Vec3& size, float inset_x, float inset_front,
+                     float inset_back) {
+  const float hx = size.x / 2, hz = size.z / 2, y0 = bottom.y, y1 = bottom.y + size.y;
+  const float tx = hx - inset_x, tf = hz - inset_front, tb = -hz + inset_back;
+  const Vec3 o{bottom.x, 0, bottom.z};
+  // Bottom corners b*, top corners t*: l/r = -x/+x, f/k = front/back.
+  const Vec3 blf = o + Vec3{-hx, y0, hz}, brf = o + Vec3{hx, y0, hz}, blk = o + Vec3{-hx, y0, -hz},
+             brk = o + Vec3{hx, y0, -hz};
+  const Vec3 tlf = o + Vec3{-tx, y1, tf}, trf = o + Vec3{tx, y1, tf}, tlk = o + Vec3{-tx, y1, tb},
+             trk = o + Vec3{tx, y1, tb};
+  add_quad(m, tlk, tlf, trf, trk);  // top
+  add_quad(m, blk, brk, brf, blf);  // bottom
+  add_quad(m, blf, brf, trf, tlf);  // front
+  add_quad(m, brk, blk, tlk, trk);  // back
+  add_quad(m, blk, blf, tlf, tlk);  // left
+  add_quad(m, brf, brk, trk, trf);  // right
+}
+
+// A wheel: a cylinder along X, `segments` sides.
+std::shared_ptr<engine::Mesh> wheel_mesh(float radius, float width, int segments = 14) {
+  auto m = std::make_shared<engine::Mesh>();
+  m->name = "Wheel";
+  const float hw = width / 2;
+  auto at = [&](int i, float x) {
+    const float a = 2.0f * engine::kPi * static_cast<float>(i) / static_cast<float>(segments);
+    return Vec3{x, radius * std::cos(a), radius * std::sin(a)};
+  };
+  for (int i = 0; i < segments; ++i) {
+    add_quad(*m, at(i, -hw), at(i + 1, -hw), at(i + 1, hw), at(i, hw));  // tread
+    add_tri(*m, Vec3{hw, 0, 0}, at(i, hw), at(i + 1, hw));  // the two side discs
+    add_tri(*m, Vec3{-hw, 0, 0}, at(i + 1, -hw), at(i, -hw));
+  }
+  m->recalculate_bounds();
+  return m;
+}
+
+struct BodyShape {
+  float clearance, hull_h, cabin_h, cabin_len, cabin_back;  // metres
+};
+
+BodyShape shape_of(const VehicleSpec& s) {
+  BodyShape b;
+  b.clearance = 0.55f * s.wheel_radius_m;
+  const float above = s.height_m - b.clearance;
+  b.hull_h = 0.5f * above;
+  b.cabin_h = above - b.hull_h;
+  b.cabin_len = 0.5f * s.length_m;
+  b.cabin_back = -0.08f * s.length_m;  // cabin centre a little behind the middle
+  return b;
+}
+
+std::shared_ptr<engine::Mesh> body_mesh(const VehicleSpec& s, const BodyShape& b) {
+  auto m = std::make_shared<engine::Mesh>();
+  m->name = s.object + " Body";
+  add_tapered_box(*m, {0, b.clearance, 0}, {s.width_m, b.hull_h, s.length_m}, 0.04f, 0.12f, 0.06f);
+  add_tapered_box(*m, {0, b.clearance + b.hull_h, b.cabin_back}, {s.width_m - 0.16f, b.cabin_h, b.cabin_len}, 0.12f,
+                  0.28f * b.cabin_len, 0.14f * b.cabin_len);
+  m->recalculate_bounds();
+  return m;
+}
+
+// Glass panels just outside the cabin's faces: windscreen, rear window, two side windows.
+std::shared_ptr<engine::Mesh> glass_mesh(const VehicleSpec& s, const BodyShape& b) {
+  auto m = std::make_shared<engine::Mesh>();
+  m->name = s.object + " Glass";
+  const float y0 = b.clearance + b.hull_h + 0.06f * b.cabin_h, y1 = b.clearance + b.hull_h + 0.9f * b.cabin_h;
+  const float hx0 = (s.width_m - 0.16f) / 2 + 0.01f, hx1 = hx0 - 0.12f * 0.9f;
+  const float zf0 = b.cabin_back + b.cabin_len / 2 + 0.01f, zf1 = zf0 - 0.28f * b.cabin_len * 0.9f;
+  const float zb0 = b.cabin_back - b.cabin_len / 2 - 0.01f, zb1 = zb0 + 0.14f * b.cabin_len * 0.9f;
+  const float w = 0.85f;  // share of the width the windscreen covers
+  add_quad(*m, {-hx0 * w, y0, zf0}, {hx0 * w, y0, zf0}, {hx1 * w, y1, zf1}, {-hx1 * w, y1, zf1});
+  add_quad(*m, {hx0 * w, y0, zb0}, {-hx0 * w, y0, zb0}, {-hx1 * w, y1, zb1}, {hx1 * w, y1, zb1});
+  for (float side : {-1.0f, 1.0f}) {
+    const float x0 = side * hx0, x1 = side * hx1;
+    const Vec3 a{x0, y0, zb0 + 0.2f}, bb{x0, y0, zf0 - 0.2f}, c{x1, y1, zf1 - 0.1f}, d{x1, y1, zb1 + 0.1f};
+    if (side > 0) add_quad(*m, bb, a, d, c);
+    else add_quad(*m, a, bb, c, d);
+  }
+  m->recalculate_bounds();
+  return m;
+}
+
+std::shared_ptr<engine::Mesh> box_mesh(const std::string& name, const Vec3& size) {
+  auto m = std::make_shared<engine::Mesh>();
+  m->name = name;
+  add_tapered_box(*m, {0, -size.y / 2, 0}, size, 0, 0, 0);
+  m->recalculate_bounds();
+  return m;
+}
+
+engine::SceneObject& mesh_object(const std::string& name, engine::SceneObject& parent, std::shared_ptr<engine::Mesh> mesh,
+                                 std::shared_ptr<engine::Material> material, const Vec3& local) {
+  engine::SceneObject& o = engine::create_object(name, &parent);
+  o.node().set_local_position(local);
+  o.add_component<engine::MeshHolder>(std::move(mesh));
+  o.add_component<engine::Renderer>().set_material(std::move(material));
+  return o;
+}
+
+// --- the cache ------------------------------------------------------------------------------
+
+struct Built {
+  VehicleMaterials materials;
+  std::shared_ptr<engine::Mesh> body, glass, wheel, steering, plate;
+  engine::Template tmpl;
+};
+
+std::vector<Built>& cache() {
+  static std::vector<Built> c;
+  return c;
+}
+
+void build_car(const VehicleSpec& s, const Built& parts, engine::SceneObject& root) {
+  const BodyShape b = shape_of(s);
+  root.set_name(s.object);
+
+  // Body: a box collider per hull part on the car's own object, then the rigid body.
+  root.add_component<engine::BoxCollider>(Vec3{s.width_m, b.hull_h, s.length_m})
+      .set_center({0, b.clearance + b.hull_h / 2, 0});
+  root.add_component<engine::BoxCollider>(Vec3{s.width_m - 0.3f, b.cabin_h, 0.8f * b.cabin_len})
+      .set_center({0, b.clearance + b.hull_h + b.cabin_h / 2, b.cabin_back});
+  auto& body = root.add_component<engine::RigidBody>();
+  body.set_mass(s.mass_kg);
+  body.set_drag(0.02f);
+  body.set_angular_drag(0.1f);
+
+  // The controller, tuned from the vehicle's entry.
+  auto& car = root.add_component<VKT_CarControllerV3>();
+  car.maxspeed = s.maxspeed_kmh;
+  car.engineTorque = s.engineTorque_Nm;
+  car.totalGears = s.totalGears;
+  car._wheelTypeChoise = s.drive;
+  car.biasedWheelTorque = s.rear_torque_percent;
+  car.brakeTorque = s.brakeTorque_Nm;
+
+  // Centre of mass: low (at the wheel centres) and a touch forward, for a stable car.
+  engine::SceneObject& com = engine::create_object("COM", &root);
+  com.node().set_local_position({0, s.wheel_radius_m, 0.05f * s.wheelbase_m});
+  car.COM = com;
+
+  // The leaning body part with the body, glass and steering-wheel models.
+  engine::SceneObject& chassis = engine::create_object("chassis", &root);
+  car.chassis = chassis;
+  mesh_object("Body", chassis, parts.body, parts.materials.body, {0, 0, 0});
+  mesh_object("Glass", chassis, parts.glass, parts.materials.glass, {0, 0, 0});
+  const float wheel_y = b.clearance + b.hull_h + 0.1f * b.cabin_h;
+  const float wheel_z = b.cabin_back + 0.25f * b.cabin_len;
+  engine::SceneObject& steering =
+      mesh_object("SteeringWheel", chassis, parts.steering, parts.materials.wheels, {-0.35f, wheel_y, wheel_z});
+  car.SteeringWheel = steering;
+
+  // Wheel models, then their physics wheels. Each model sits where its wheel centre rests with the
+  // car on its suspension (5 cm below the mount, see the springs below).
+  const float hx = s.track_m / 2, hz = s.wheelbase_m / 2, y = s.wheel_radius_m + 0.05f;
+  struct W {
+    const char* name;
+    Vec3 at;
+    engine::Ref<engine::SceneObject>* field;
+  } wheels[] = {{"FrontLeftWheel", {-hx, y, hz}, &car.FrontLeftWheelTransform},
+                {"FrontRightWheel", {hx, y, hz}, &car.FrontRightWheelTransform},
+                {"RearLeftWheel", {-hx, y, -hz}, &car.RearLeftWheelTransform},
+                {"RearRightWheel", {hx, y, -hz}, &car.RearRightWheelTransform}};
+  for (const W& w : wheels) *w.field = mesh_object(w.name, root, parts.wheel, parts.materials.wheels, w.at);
+  car.CreateWheelColliders();
+
+  // Springs for this car's weight: 5 cm of sag from the middle of the travel, about a third of
+  // critical damping. (CreateWheelColliders' stock spring would leave a heavy car on its stops.)
+  const float corner = s.mass_kg / 4.0f;
+  const float spring = corner * 9.81f / 0.05f;
+  const float damper = 0.35f * 2.0f * std::sqrt(spring * corner);
+  for (VKT_WheelCollider* w : root.get_components_in_children<VKT_WheelCollider>(true))
+    if (engine::PhysicsWheel* pw = w->WheelCollider()) {
+      pw->suspension_spring = {spring, damper, 0.5f};
+      pw->radius = s.wheel_radius_m;
+    }
+
+  // Number plates.
+  for (const auto& [name, z, yaw] : {std::tuple{"PlateFront", s.length_m / 2 + 0.01f, 0.0f},
+                                     std::tuple{"PlateBack", -s.length_m / 2 - 0.01f, 180.0f}}) {
+    engine::SceneObject& plate =
+        mesh_object(name, chassis, parts.plate, parts.materials.glass, {0, b.clearance + 0.35f * b.hull_h, z});
+    plate.set_tag(name);
+    plate.node().set_local_euler_angles({0, yaw, 0});
+    plate.get_component<engine::Renderer>()->set_material(engine::Material::make("Plate", {0.95f, 0.95f, 0.9f, 1}));
+    auto& text = plate.add_component<engine::Text3D>();
+    text.text = "DT " + std::to_string(s.number);
+    text.character_size = 0.09f;
+  }
+}
+
+}  // namespace
+
+bool parse_vehicles(const json& doc, std::vector<VehicleSpec>& out, std::string& error) {
+  if (!doc.is_object() || !doc.contains("vehicles") || !doc["vehicles"].is_array() || doc["vehicles"].empty()) {
+    error = "vehicles: expected a list of vehicles";
+    return false;
+  }
+  std::vector<VehicleSpec> specs;
+  const json& list = doc["vehicles"];
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    VehicleSpec s;
+    std::string what;
+    const std::string where = "vehicles[" + std::to_string(i) + "]";
+    if (!read_vehicle(list[i], s, what)) {
+      const std::string id = list[i].is_object() && list[i].contains("number") && list[i]["number"].is_number()
+                                 ? " (number " + std::to_string(list[i]["number"].get<int>()) + ")"
+                                 : "";
+      error = where + id + "." + what;
+      return false;
+    }
+    if (s.number != static_cast<int>(i) + 1) {
+      error = where + " (number " + std::to_string(s.number) + ").number: expected " + std::to_string(i + 1) +
+              " (vehicles are listed in number order from 1)";
+      return false;
+    }
+    specs.push_back(std::move(s));
+  }
+  out = std::move(specs);
+  return true;
+}
+
+const std::vector<VehicleSpec>& vehicle_specs() {
+  static const std::vector<VehicleSpec> specs = [] {
+    json doc;
+    std::string error;
+    std::vector<VehicleSpec> s;
+    if (!engine::load_content_json(kFile, doc, error)) engine::content_error(kFile, error);
+    if (!parse_vehicles(doc, s, error)) engine::content_error(kFile, error);
+    return s;
+  }();
+  return specs;
+}
+
+int vehicle_count() { return static_cast<int>(vehicle_specs().size()); }
+
+const VehicleSpec& vehicle_spec(int number) {
+  if (number < 1 || number > vehicle_count())
+    engine::content_error(kFile, "no vehicle number " + std::to_string(number) + " (1.." +
+                                     std::to_string(vehicle_count()) + ")");
+  return vehicle_specs()[static_cast<std::size_t>(number - 1)];
+}
+
+static const Built& built(int number) {
+  const VehicleSpec& s = vehicle_spec(number);  // checks the number
+  auto& c = cache();
+  if (c.empty()) c.resize(static_cast<std::size_t>(vehicle_count()));
+  Built& b = c[static_cast<std::size_t>(number - 1)];
+  if (b.tmpl) return b;
+  const BodyShape shape = shape_of(s);
+  b.materials.body = engine::Material::make(s.object + " Body", {s.body_color, 1.0f});
+  b.materials.body->metallic = 0.4f;
+  b.materials.body->smoothness = 0.6f;
+  b.materials.wheels = engine::Material::make(s.object + " Wheels", {0.08f, 0.08f, 0.09f, 1});
+  b.materials.glass = engine::Material::make(s.object + " Glass", {0.15f, 0.2f, 0.25f, 0.55f}, engine::MaterialLook::Glass);
+  b.body = body_mesh(s, shape);
+  b.glass = glass_mesh(s, shape);
+  b.wheel = wheel_mesh(s.wheel_radius_m, 0.22f);
+  b.steering = box_mesh("Steering Wheel", {0.36f, 0.36f, 0.04f});
+  b.plate = box_mesh("Plate", {0.52f, 0.12f, 0.01f});
+  const Built* parts = &b;
+  const VehicleSpec* spec = &s;
+  b.tmpl = engine::Template{s.object, [parts, spec](engine::SceneObject& root) { build_car(*spec, *parts, root); }};
+  return b;
+}
+
+const engine::Template& vehicle_template(int number) { return built(number).tmpl; }
+const VehicleMaterials& vehicle_materials(int number) { return built(number).materials; }

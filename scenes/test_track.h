@@ -1,0 +1,16 @@
+#pragma once
+// The test track: a large flat ground with a straight road, a spawn point and the default car
+// (vehicle 1) tagged "Player", driven by the keyboard, with the follow camera and the vehicle
+// package's scene manager. For tests, scenarios and benchmarks; registered as scene 100,
+// "test-track" (drivetown --scene test-track).
+
+namespace engine {
+class Engine;
+}
+
+inline constexpr int kTestTrackScene = 100;
+
+// Registers the scene; the app calls it once at start-up.
+void register_test_track();
+// Builds the scene into e (tests call it directly).
+void build_test_track(engine::Engine& e);

@@ -1,0 +1,58 @@
+#include "vkt/mobile_controls.h"
+
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/time/time.h"
+#include "vkt/car_state.h"
+#include "vkt/scene_manager.h"
+
+using engine::clamp;
+using engine::clamp01;
+
+void VKT_MobileControls::on_create() {
+  layout = VKTSettings::LayoutFromPreference(engine::prefs().get_int("mobilecontroller", 0),
+                                             VKTSettings::Instance().mobileController);
+}
+
+float& VKT_MobileControls::AmountOf(const engine::Button* b) {
+  for (Ramp& r : ramps_)
+    if (r.button == b) return r.amount;
+  ramps_.push_back({b, 0.0f});
+  return ramps_.back().amount;
+}
+
+float VKT_MobileControls::Amount(const engine::Ref<engine::Button>& b) const {
+  const engine::Button* btn = b.get();
+  if (!btn) return 0.0f;
+  for (const Ramp& r : ramps_)
+    if (r.button == btn) return r.amount;
+  return 0.0f;
+}
+
+void VKT_MobileControls::on_frame() {
+  const float dt = engine::Time::unscaled_delta_time();
+  for (const auto* b : {&gasButton, &gradualGasButton, &brakeButton, &leftButton, &rightButton, &handbrakeButton,
+                        &NOSButton, &NOSButtonSteeringWheel}) {
+    const engine::Button* btn = b->get();
+    if (!btn) continue;
+    float& a = AmountOf(btn);
+    a = btn->pressed ? engine::move_towards(a, 1.0f, sensitivity * dt) : engine::move_towards(a, 0.0f, gravity * dt);
+  }
+
+  VKT_SceneManager* manager = VKT_SceneManager::Instance();
+  VKT_CarState* car = manager ? manager->activePlayerVehicle.get() : nullptr;
+  if (!car) return;
+  for (const auto* b : {&NOSButton, &NOSButtonSteeringWheel})
+    if (engine::Button* btn = b->get()) btn->object().set_active(car->useNOS);
+
+  if (VKTSettings::Instance().controllerType != VKTSettings::ControllerType::Mobile) return;
+  if (!car->canControl || car->externalController) return;
+
+  const bool tiltLayout = layout == VKTSettings::MobileController::Gyro;
+  const float tilt = tiltLayout ? engine::input().acceleration().x * VKTSettings::Instance().gyroSensitivity : 0.0f;
+  car->gasInput = Amount(gasButton) + Amount(gradualGasButton);
+  car->brakeInput = Amount(brakeButton);
+  car->steerInput = (Amount(rightButton) - Amount(leftButton)) + steeringWheelInput + tilt + joystickHorizontal;
+  car->handbrakeInput = Amount(handbrakeButton);
+  car->boostInput = clamp((Amount(NOSButton) + Amount(NOSButtonSteeringWheel)) * 2.5f, 1.0f, 2.5f);
+}
