@@ -13,6 +13,7 @@
 
 #include "engine/audio/filter.h"
 #include "engine/audio/source.h"
+#include "engine/audio/synth.h"
 #include "engine/physics/wheel.h"
 #include "engine/time/time.h"
 #include "vehicle/car_controller.h"
@@ -57,6 +58,33 @@ void play_if_stopped(engine::AudioSource* s) {
 
 void VKT_CarControllerV3::CreateAudios() {
   engine::SceneObject& car = object();
+  // Clips a template or the settings asset left empty are the synthesised ones.
+  VKT_AudioSourceFactory::DefaultClips(VKTSettings());
+  namespace synth = engine::synth;
+  using L = synth::EngineLayer;
+  // Made once and shared by every car that needs them.
+  static const engine::AudioClipPtr high = synth::engine_loop(L::High), med = synth::engine_loop(L::Medium),
+                                    lowClip = synth::engine_loop(L::Low), idle = synth::engine_loop(L::Idle),
+                                    start = synth::engine_start();
+  static const engine::AudioClipPtr highOff = synth::engine_loop(L::OffThrottle, synth::default_base_hz(L::High)),
+                                    medOff = synth::engine_loop(L::OffThrottle, synth::default_base_hz(L::Medium)),
+                                    lowOff = synth::engine_loop(L::OffThrottle, synth::default_base_hz(L::Low));
+  auto fill = [](std::shared_ptr<engine::AudioClip>& clip, const engine::AudioClipPtr& made) {
+    if (!clip) clip = std::const_pointer_cast<engine::AudioClip>(made);
+  };
+  if (audioType != AudioType::Off) {
+    fill(engineClipHigh, high);
+    fill(engineClipMed, med);
+    fill(engineClipLow, lowClip);
+    if (!autoCreateEngineOffSounds) {
+      fill(engineClipHighOff, highOff);
+      fill(engineClipMedOff, medOff);
+      fill(engineClipLowOff, lowOff);
+    }
+  }
+  fill(engineClipIdle, idle);
+  fill(engineStartClip, start);
+
   const bool layers = audioType != AudioType::Off;
   const bool medium = audioType == AudioType::ThreeSource;
   const bool low = audioType == AudioType::TwoSource || audioType == AudioType::ThreeSource;

@@ -25,6 +25,8 @@
 #include "engine/time/time.h"
 #include "vehicle/car_controller.h"
 #include "vkt/audio_source_factory.h"
+#include "vkt/exhaust.h"
+#include "vkt/scene_manager.h"
 #include "vkt/wheel_collider.h"
 
 using engine::Vec3;
@@ -64,6 +66,8 @@ void VKT_CarControllerV3::DamageInit() {
   LoadOriginalMeshData();
 
   // 3. The spark pool: copies of the settings' template under "All Contact Particles", idle.
+  // The package's own sparks when the settings asset brings no template.
+  if (!VKTSettings().contactParticles) VKTSettings().contactParticles = VKT_SparkTemplate();
   const std::shared_ptr<engine::Template>& sparkle = contactSparkle();
   if (!sparkle || !*sparkle) return;
   engine::SceneObject* container = allContactParticles.get();
@@ -87,10 +91,10 @@ void VKT_CarControllerV3::LoadOriginalMeshData() {
 // [COLLISION]
 // =============================================================================================
 
-// The scene manager's active player vehicle: the car tagged "Player" (the one the follow camera
-// and the HUD belong to).
+// The scene manager's active player vehicle (no manager in the scene: no player vehicle).
 bool VKT_CarControllerV3::IsActivePlayerVehicle() const {
-  return engine::find_with_tag("Player") == &object();
+  const VKT_SceneManager* manager = VKT_SceneManager::Instance();
+  return manager && manager->activePlayerVehicle == this;
 }
 
 void VKT_CarControllerV3::on_collision(const engine::Collision& collision) {

@@ -1,0 +1,51 @@
+#include "vkt/lights.h"
+
+#include <cmath>
+
+#include "engine/core/scene_object.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "vkt/car_state.h"
+
+float VKT_Light::Brightness(VKT_CarState& car, LightType type, float tailShare, float blinkPeriod) {
+  using I = VKT_CarState::IndicatorsOn;
+  auto blink = [&](I side) {
+    if (car.indicatorsOn != side && car.indicatorsOn != I::All) return 0.0f;
+    const float period = blinkPeriod > 0.0f ? blinkPeriod : 1.0f;
+    return std::fmod(car.indicatorTimer, period) < period / 2.0f ? 1.0f : 0.0f;
+  };
+  switch (type) {
+    case LightType::LowBeam: return car.lowBeamHeadLightsOn ? 1.0f : 0.0f;
+    case LightType::HighBeam: return car.highBeamHeadLightsOn ? 1.0f : 0.0f;
+    case LightType::Brake:
+      if (car._brakeInput() >= 0.1f) return 1.0f;
+      return car.lowBeamHeadLightsOn ? tailShare : 0.0f;
+    case LightType::Reverse: return car.direction == -1 ? 1.0f : 0.0f;
+    case LightType::IndicatorLeft: return blink(I::Left);
+    case LightType::IndicatorRight: return blink(I::Right);
+  }
+  return 0.0f;
+}
+
+void VKT_Light::on_start() {
+  car_ = object().get_component_in_parent<VKT_CarState>();
+  if (engine::Renderer* r = get_component<engine::Renderer>(); r && r->material()) {
+    lens_ = std::make_shared<engine::Material>(*r->material());
+    r->set_material(lens_);
+  }
+}
+
+void VKT_Light::on_frame() {
+  VKT_CarState* car = car_.get();
+  if (!car) return;
+  current_ = Brightness(*car, lightType, tailShare, blinkPeriod);
+  if (lens_) {
+    lens_->emission = emission * current_;
+    if (current_ > 0.0f) lens_->look = engine::MaterialLook::Emissive;
+  }
+  if (engine::Light* l = get_component<engine::Light>()) {
+    l->intensity = intensity * current_;
+    l->set_enabled(current_ > 0.0f);
+  }
+}
