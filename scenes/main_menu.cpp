@@ -302,6 +302,7 @@ void build_main_menu(engine::Engine& e) {
     engine::Ref<SaveStats> saver(save_stats);
     kit::button("SaveTuning", tuning, {0.5f, 1}, {0, -20}, {300, 70}, "SAVE", kit::kGo,
                 [saver] { if (saver) saver->Saves(); }, 34);
+    tuning.set_active(false);  // every tuning panel starts closed
     menu.TuningPanel[n] = &tuning;
 
     auto& toggle_obj = e.create_object("TuningToggle" + N, &showroom);

@@ -63,7 +63,7 @@ void ground(engine::SceneObject*& spawn_out, float half) {
   auto& g = kit::box("Ground", nullptr, {0, -0.5f, 0}, {half * 2, 1, half * 2}, grass);
   g.add_component<engine::BoxCollider>(Vec3{1, 1, 1});
   auto& spawn = engine::create_object("SpawnCar");
-  spawn.node().set_position({0, 0.6f, 0});
+  spawn.node().set_position({40, 0.6f, 0});  // on the north-south road east of the centre block
   spawn_out = &spawn;
 }
 
