@@ -117,6 +117,8 @@ void bare_round(const std::string& path, int writes, std::vector<double>& out) {
   sqlite3_close_v2(db);
 }
 
+std::uintmax_t g_store_log_peak = 0;  // largest -wal file the store left after a round, bytes
+
 void store_round(const std::string& path, int writes, std::vector<double>& out) {
   auto store = engine::PreferenceStore::open(path);
   if (!store->persistent()) {
@@ -133,6 +135,9 @@ void store_round(const std::string& path, int writes, std::vector<double>& out) 
     std::fprintf(stderr, "store: lost a write\n");
     std::exit(1);
   }
+  std::error_code ec;
+  const auto log_size = std::filesystem::file_size(path + "-wal", ec);
+  if (!ec) g_store_log_peak = std::max(g_store_log_peak, log_size);
 }
 
 }  // namespace
@@ -174,6 +179,8 @@ int main(int argc, char** argv) {
     std::printf("prefs_write: %d rounds of %d integer writes each, alternating\n", rounds, writes);
     print_latency("bare upsert (auto-checkpoint)", b, bare.size());
     print_latency("PreferenceStore::set_int", s, store.size());
+    std::printf("store log file: at most %.1f MB after a round of %d writes (%.1f MB written)\n",
+                static_cast<double>(g_store_log_peak) / 1e6, writes, writes * 4120.0 / 1e6);
     std::printf("median ratio: per round %.2f .. %.2f, median of rounds %.2f, pooled %.2f\n",
                 round_ratios.front(), round_ratios.back(), median_ratio, s.p50 / b.p50);
     std::snprintf(line, sizeof line, "ratio prefs_write: %.2f", median_ratio);

@@ -123,6 +123,7 @@ struct WorldImpl {
   std::vector<BodyState*> bodies;        // registered
   std::vector<ColliderState*> colliders; // registered
   std::vector<JointState*> joints;       // registered
+  std::vector<ColliderState*> static_meshes;  // standalone triangle meshes, for the wheels' rays
   std::unordered_map<std::uint64_t, TriggerPair> triggers;
   std::unordered_map<std::uint64_t, ContactPair> contacts;
   std::uint64_t step = 0;

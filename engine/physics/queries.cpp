@@ -266,18 +266,84 @@ std::vector<RaycastHit> PhysicsWorld::raycast_all(const Vec3& origin, const Vec3
   return hits;
 }
 
+namespace {
+
+// One ray against a triangle mesh's own BVH, in the mesh's space.
+struct MeshRay : btTriangleRaycastCallback {
+  int triangle = -1;
+  btVector3 normal{0, 1, 0};
+  MeshRay(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to) {}
+  btScalar reportHit(const btVector3& n, btScalar fraction, int, int tri) override {
+    if (fraction < m_hitFraction) {
+      m_hitFraction = fraction;
+      normal = n;
+      triangle = tri;
+    }
+    return fraction;
+  }
+};
+
+// Everything but the static meshes, found by the ray's (small) box in the broadphase.
+struct NearRay : btBroadphaseAabbCallback {
+  RayCallback* cb = nullptr;
+  btTransform from, to;
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (o->getUserIndex() == kColliderObject) {
+      const auto* c = static_cast<const ColliderState*>(o->getUserPointer());
+      if (!c->body && c->owner->kind() == Collider::Kind::Mesh && !c->owner->is_trigger())
+        return true;  // done straight on its BVH
+    }
+    if (!cb->needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
+    btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(), *cb);
+    return true;
+  }
+};
+
+}  // namespace
+
+// The wheels' ray: the suspension ray is short and mostly meets the road mesh, so the mesh's BVH
+// is walked directly (no broadphase ray walk, no test against the car's own chassis), and the rest
+// of the scene is reached through the ray's bounding box.
 bool PhysicsWorld::raycast_ignoring(const Vec3& origin, const Vec3& direction, float max_distance,
                                     LayerMask mask, const RigidBody* ignore,
                                     RaycastHit& hit) const {
   Vec3 u;
   if (!ray_args(origin, direction, max_distance, u)) return false;
   const_cast<PhysicsWorld*>(this)->sync_transforms();
+  WorldImpl& I = *impl_;
   RayCallback cb;
   cb.filter = {mask, false, ignore ? ignore->state() : nullptr};
   cb.from = bt(origin);
   cb.to = bt(origin + u * max_distance);
   cb.length = max_distance;
-  impl_->world.rayTest(cb.from, cb.to, cb);
+  btVector3 lo = cb.from, hi = cb.from;
+  lo.setMin(cb.to);
+  hi.setMax(cb.to);
+  for (ColliderState* m : I.static_meshes) {
+    const btCollisionObject* o = m->object.get();
+    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+    if (!p || !((mask >> m->layer) & 1u)) continue;
+    if (p->m_aabbMin.x() > hi.x() || p->m_aabbMax.x() < lo.x() || p->m_aabbMin.y() > hi.y() ||
+        p->m_aabbMax.y() < lo.y() || p->m_aabbMin.z() > hi.z() || p->m_aabbMax.z() < lo.z())
+      continue;
+    const btTransform inv = o->getWorldTransform().inverse();
+    MeshRay ray(inv * cb.from, inv * cb.to);
+    ray.m_hitFraction = cb.m_closestHitFraction;
+    static_cast<btBvhTriangleMeshShape*>(m->shape.get())
+        ->performRaycast(&ray, ray.m_from, ray.m_to);
+    if (ray.triangle >= 0 && ray.m_hitFraction < cb.m_closestHitFraction) {
+      btCollisionWorld::LocalShapeInfo info{-1, ray.triangle};
+      btCollisionWorld::LocalRayResult r(o, &info, o->getWorldTransform().getBasis() * ray.normal,
+                                         ray.m_hitFraction);
+      cb.addSingleResult(r, true);
+    }
+  }
+  NearRay near;
+  near.cb = &cb;
+  near.from = btTransform(btQuaternion::getIdentity(), cb.from);
+  near.to = btTransform(btQuaternion::getIdentity(), cb.to);
+  I.broadphase.aabbTest(lo, hi, near);
   if (cb.found) hit = cb.best;
   return cb.found;
 }

@@ -193,6 +193,8 @@ void detach(WorldImpl& I, ColliderState& s, bool notify, bool keep_pairs) {
       for (auto& [t, o] : exits) send_trigger_exit(t, o);
   }
   if (s.object) {
+    I.static_meshes.erase(std::remove(I.static_meshes.begin(), I.static_meshes.end(), &s),
+                          I.static_meshes.end());
     I.world.removeCollisionObject(s.object.get());
     s.object.reset();
   }
@@ -405,6 +407,7 @@ void attach(WorldImpl& I, ColliderState& s, BodyState* body) {
   I.world.addCollisionObject(s.object.get(),
                              body ? btBroadphaseProxy::KinematicFilter : btBroadphaseProxy::StaticFilter,
                              btBroadphaseProxy::AllFilter);
+  if (!body && !c.is_trigger() && c.kind() == Collider::Kind::Mesh) I.static_meshes.push_back(&s);
 }
 
 void rebuild_body(WorldImpl& I, BodyState& b) {
