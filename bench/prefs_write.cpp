@@ -17,6 +17,7 @@
 //
 // Usage: prefs_write [writes per round, default 5000] [rounds, default 16]
 
+#include <sched.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -117,10 +118,27 @@ void bare_round(const std::string& path, int writes, std::vector<double>& out) {
   sqlite3_close_v2(db);
 }
 
+// The timed thread stays on one core: a move between cores costs more than the differences we
+// are after. The store's checkpoint thread must not inherit that, so the store is opened with
+// every core allowed.
+cpu_set_t g_all_cpus;
+void pin_to_one_core() {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  sched_setaffinity(0, sizeof one, &one);
+}
+
 std::uintmax_t g_store_log_peak = 0;  // largest -wal file the store left after a round, bytes
 
 void store_round(const std::string& path, int writes, std::vector<double>& out) {
+  const int cpu = sched_getcpu();
+  sched_setaffinity(0, sizeof g_all_cpus, &g_all_cpus);
   auto store = engine::PreferenceStore::open(path);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  sched_setaffinity(0, sizeof one, &one);
   if (!store->persistent()) {
     std::fprintf(stderr, "store: could not open %s\n", path.c_str());
     std::exit(1);
@@ -147,6 +165,8 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 16;
   TempDir dir;
   engine::set_log_quiet(false);
+  sched_getaffinity(0, sizeof g_all_cpus, &g_all_cpus);
+  pin_to_one_core();
 
   // Ratio lines of the comparisons, printed together after every figure; the two prefs lines
   // close the output.

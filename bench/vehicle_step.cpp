@@ -5,6 +5,7 @@
 // them in circles (rear-wheel drive, 15° of steer, held near 36 km/h) and times the physics steps.
 // Printed: microseconds per car per step for each section and N; the last line is
 //   ratio vehicle_step: ours / Bullet's at N = 50   (goal: at most 0.80)
+// A later section (the game's controller) adds its rows before that line; see "game car section".
 //
 // The reference vehicle is tuned to match the rig (tests/support/rig_car.h): 1400 kg, the same
 // chassis box and centre of mass, wheel positions, radius, spring, damper and rest length (Bullet
@@ -97,7 +98,7 @@ double run_ours(const Grid& grid, int n) {
   const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
   float speed = 0;
   for (const RigCar& c : cars) speed += c.speed_kmh();
-  std::printf("  ours    N=%3d  %7.2f us/car-step  (mean speed %.1f km/h)\n", n, us / steps / n,
+  std::printf("  run ours    N=%3d  %7.2f us/car-step  (mean speed %.1f km/h)\n", n, us / steps / n,
               speed / n);
   return us / steps / n;
 }
@@ -203,7 +204,7 @@ double run_bullet(const Grid& grid, int n) {
   const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
   float speed = 0;
   for (auto& v : scene.vehicles) speed += std::fabs(v->getCurrentSpeedKmHour());
-  std::printf("  bullet  N=%3d  %7.2f us/car-step  (mean speed %.1f km/h)\n", n, us / steps / n,
+  std::printf("  run bullet  N=%3d  %7.2f us/car-step  (mean speed %.1f km/h)\n", n, us / steps / n,
               speed / n);
   return us / steps / n;
 }
@@ -215,18 +216,27 @@ int main() {
   const Grid grid = make_grid();
   std::printf("vehicle_step: %zu-triangle mesh ground, %d physics steps of %.0f ms per run\n",
               grid.indices.size() / 3, steps_for(1), kStep * 1000.0f);
+  // The two sections alternate, three rounds each, and keep each one's best: a busy machine
+  // slows both alike instead of whichever happened to run at the wrong moment.
   const int counts[] = {1, 10, 50, 200};
-  double ours50 = 0, bullet50 = 0;
-  std::printf("PhysicsWheel rig car\n");
-  for (int n : counts) {
-    const double t = run_ours(grid, n);
-    if (n == 50) ours50 = t;
+  constexpr int kRounds = 3;
+  double ours[4], bullet[4];
+  for (int i = 0; i < 4; ++i) {
+    ours[i] = bullet[i] = 1e30;
+    for (int r = 0; r < kRounds; ++r) {
+      ours[i] = std::min(ours[i], run_ours(grid, counts[i]));
+      bullet[i] = std::min(bullet[i], run_bullet(grid, counts[i]));
+    }
   }
-  std::printf("Bullet btRaycastVehicle\n");
-  for (int n : counts) {
-    const double t = run_bullet(grid, n);
-    if (n == 50) bullet50 = t;
-  }
+  std::printf("best of %d, us per car per physics step\n", kRounds);
+  std::printf("  %-26s", "N");
+  for (int n : counts) std::printf("%8d", n);
+  std::printf("\n  %-26s", "PhysicsWheel rig car");
+  for (double t : ours) std::printf("%8.2f", t);
+  std::printf("\n  %-26s", "Bullet btRaycastVehicle");
+  for (double t : bullet) std::printf("%8.2f", t);
+  std::printf("\n");
+  const double ours50 = ours[2], bullet50 = bullet[2];
 
   // ---- game car section ------------------------------------------------------------------------
   // A later section for the game's own controller goes here: build the same N cars with the

@@ -475,13 +475,16 @@ void rebuild_body(WorldImpl& I, BodyState& b) {
   }
 
   // Continuous collision: sweep a sphere inside the body when it moves more than half its
-  // thinnest extent in a step (Bullet clamps the motion at the time of impact).
+  // thinnest size in a step (Bullet clamps the motion at the time of impact). Slower than that,
+  // a step cannot carry the body more than halfway through anything as thick as itself, and the
+  // contacts push it back; the sweep costs as much as the rest of the body's step, so a car at
+  // city speed does without it and a car at 250 km/h (1.4 m a step) has it.
   if (rb.continuous() && !rb.is_kinematic() && !empty) {
     btVector3 lo, hi;
     shape->getAabb(btTransform::getIdentity(), lo, hi);
     const btVector3 h = (hi - lo) * 0.5f;
     const float thin = std::max(0.01f, std::min(h.x(), std::min(h.y(), h.z())));
-    body.setCcdMotionThreshold(thin * 0.5f);
+    body.setCcdMotionThreshold(thin);
     body.setCcdSweptSphereRadius(thin * 0.8f);
   } else {
     body.setCcdMotionThreshold(0);
