@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/game_options.h"
+#include "engine/audio/mixer.h"
 #include "engine/core/engine.h"
 #include "engine/core/scenes.h"
 #include "engine/platform/log.h"
@@ -92,14 +93,19 @@ int drivetown_main(int argc, char** argv) {
   if (opt.seconds > 0) frames_limit = static_cast<long>(opt.seconds / dt + 0.5);
   long frame = 0;
 
-  auto finish = [&]() -> int {
-    if (!opt.screenshot.empty()) {
-      std::string why;
-      if (!engine::take_screenshot(opt.screenshot, why)) {
-        std::fprintf(stderr, "drivetown: --screenshot: %s\n", why.c_str());
-        return 2;
-      }
+  // --screenshot is taken from the last drawn frame, while the window is still open.
+  bool screenshot_failed = false;
+  auto take_final_screenshot = [&] {
+    if (opt.screenshot.empty()) return;
+    std::string why;
+    if (!engine::take_screenshot(opt.screenshot, why)) {
+      std::fprintf(stderr, "drivetown: --screenshot: %s\n", why.c_str());
+      screenshot_failed = true;
     }
+    opt.screenshot.clear();
+  };
+  auto finish = [&]() -> int {
+    if (screenshot_failed) return 2;
     if (!scripted) return 0;
     if (runner.status() == engine::ScenarioRunner::Status::Running) {
       std::fprintf(stderr, "%s: the run ended before the scenario did\n", opt.script.c_str());
@@ -119,14 +125,24 @@ int drivetown_main(int argc, char** argv) {
     if (frames_limit > 0 && frame >= frames_limit) return false;
     return true;
   };
+  auto step = [&](engine::Engine& e, float frame_dt) -> bool {
+    const bool go_on = after(e, frame_dt);
+    if (!go_on) take_final_screenshot();
+    return go_on;
+  };
 
-  if (scripted && !runner.before_frame()) return finish();
+  if (scripted && !runner.before_frame()) {
+    take_final_screenshot();
+    return finish();
+  }
 
   if (!opt.headless) {
 #ifdef DT_HAVE_WINDOW
     engine::WindowOptions wo;
+    // The windowed game plays its sound on the audio device; without one it stays silent.
+    game.service<engine::AudioMixer>().open_device();
     const int rc = engine::run_windowed(game, wo, [&](engine::Engine& e) {
-      return after(e, e.time().unscaled_delta_time);
+      return step(e, e.time().unscaled_delta_time);
     });
     if (rc == 3) return 3;  // no display: the window layer has said so
     return finish();
@@ -136,7 +152,7 @@ int drivetown_main(int argc, char** argv) {
   }
   for (;;) {
     game.frame(dt);
-    if (!after(game, dt)) break;
+    if (!step(game, dt)) break;
   }
   return finish();
 }
