@@ -280,6 +280,21 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // The engine-start routine: off, start sound, 1 s, running, 1 s.
   engine::Routine StartEngineDelayed();
 
+  // Steps of the frame and the physics step, in the order on_frame and on_physics_step call them;
+  // public so that tools and tests can run one on its own.
+  void Inputs();               // writer selection and the keyboard reading
+  void KeyboardInputs();
+  void EngineModel();          // speed, steer limit, engine speed, reverse permission
+  void Gearbox();              // brake-to-reverse, automatic shifting (canControl only)
+  void Clutch();               // idle throttle and clutch (canControl only)
+  void RevLimiter();
+  void Turbo();                // with useTurbo
+  void NOS();                  // with useNOS
+  void Fuel();                 // with useFuelConsumption
+  void EngineHeat();           // with useEngineHeat
+  float ForwardVelocity() const;  // m/s along the car's forward axis
+  float RearWheelSpeed() const;   // average wheelRPMToSpeed of the rear pair
+
   // --- engine callbacks ---
   void on_create() override;
   void on_enable() override;
@@ -298,21 +313,6 @@ class VKT_CarControllerV3 : public VKT_CarState {
   void MissionClock();
   void CheckRest();            // isSleeping
 
-  // --- inputs (car_controller_inputs.cpp) ---
-  void Inputs();               // writer selection and the keyboard reading
-  void KeyboardInputs();
-
-  // --- powertrain (car_controller_powertrain.cpp) ---
-  void EngineModel();          // speed, steer limit, engine speed, reverse permission
-  void Gearbox();
-  void Clutch();
-  void RevLimiter();
-  void Turbo();
-  void NOS();
-  void Fuel();
-  void EngineHeat();
-  float ForwardVelocity() const;  // m/s along the car's forward axis
-  float RearWheelSpeed() const;   // average wheelRPMToSpeed of the rear pair
   void StopEngineForEmptyTank();
 
   // --- refill seam (economy/car_refill.cpp) ---

@@ -13,7 +13,9 @@ void VKT_SceneManager::on_enable() {
   destroyedToken_ = VKT_CarState::OnVKTPlayerDestroyed.add([this](VKT_CarState* c) { VehicleDestroyed(c); });
 }
 
-void VKT_SceneManager::on_disable() {
+// Also from the destructor: the events outlive every scene, and a handler must never outlive
+// the manager it calls.
+void VKT_SceneManager::Unsubscribe() {
   VKT_CarState::OnVKTPlayerSpawned.remove(spawnedToken_);
   VKT_CarState::OnVKTPlayerDestroyed.remove(destroyedToken_);
   spawnedToken_ = destroyedToken_ = 0;

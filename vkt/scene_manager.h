@@ -28,10 +28,12 @@ class VKT_SceneManager : public engine::Behaviour {
   // The active player vehicle loses control (held on its handbrake) and is no longer the player's.
   void DeRegisterPlayer();
 
+  ~VKT_SceneManager() override { Unsubscribe(); }
   void on_enable() override;
-  void on_disable() override;
+  void on_disable() override { Unsubscribe(); }
 
  private:
+  void Unsubscribe();
   void VehicleSpawned(VKT_CarState* car);
   void VehicleDestroyed(VKT_CarState* car);
   std::uint64_t spawnedToken_ = 0, destroyedToken_ = 0;

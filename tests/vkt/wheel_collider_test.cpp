@@ -1,0 +1,91 @@
+// The per-wheel component on the default car: torque split, the motor-torque rules, sleeping.
+#include <gtest/gtest.h>
+
+#include "engine/input/input.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/wheel.h"
+#include "tests/vehicle/car_fixture.h"
+#include "vkt/wheel_collider.h"
+
+namespace {
+using Wheels = TrackCar;
+using W = VKT_CarState::WheelType;
+}
+
+TEST_F(Wheels, TorqueSharePerDriveType) {
+  step();
+  struct Case {
+    W type;
+    float bias;
+    float front, rear;
+  } cases[] = {{W::FWD, 100, 1, 0}, {W::RWD, 100, 0, 1}, {W::AWD, 100, 1, 1},
+               {W::BIASED, 100, 0, 1}, {W::BIASED, 70, 0.3f, 0.7f}, {W::BIASED, 0, 1, 0}};
+  for (const Case& c : cases) {
+    car->_wheelTypeChoise = c.type;
+    car->biasedWheelTorque = c.bias;
+    for (auto* w : {&car->FrontLeftWheelCollider, &car->FrontRightWheelCollider})
+      EXPECT_FLOAT_EQ((*w)->TorqueShare(), c.front) << int(c.type) << " " << c.bias;
+    for (auto* w : {&car->RearLeftWheelCollider, &car->RearRightWheelCollider})
+      EXPECT_FLOAT_EQ((*w)->TorqueShare(), c.rear) << int(c.type) << " " << c.bias;
+  }
+}
+
+TEST_F(Wheels, NoMotorTorqueAboveMaxspeedOrWithTheEngineOff) {
+  run(0.5f);
+  e.input().hold_axis("Vertical", 1.0f);
+  run(3.0f);
+  auto rear_torque = [&] { return car->RearLeftWheelCollider->WheelCollider()->motor_torque; };
+  ASSERT_GT(rear_torque(), 0.0f);
+  car->maxspeed = car->speed - 5.0f;
+  step(2);
+  EXPECT_EQ(rear_torque(), 0.0f);
+  car->maxspeed = 200.0f;
+  step(30);
+  ASSERT_GT(rear_torque(), 0.0f);
+  car->KillEngine();
+  step();
+  EXPECT_EQ(rear_torque(), 0.0f);
+}
+
+TEST_F(Wheels, SteerAndBrakesFollowTheController) {
+  VKTSettings::Instance().autoReverse = false;  // the held brake stays a brake at a standstill
+  run(0.5f);
+  car->steerInput = 0.5f;
+  car->steerAngle = 40.0f;
+  e.input().hold_axis("Horizontal", 0.5f);
+  e.input().hold_axis("Vertical", -1.0f);
+  car->ABS = false;
+  run(0.5f);
+  engine::PhysicsWheel* fl = car->FrontLeftWheelCollider->WheelCollider();
+  engine::PhysicsWheel* rl = car->RearLeftWheelCollider->WheelCollider();
+  // At rest the steer limit is orgSteerAngle: 40 × 0.5 = 20 degrees.
+  EXPECT_NEAR(fl->steer_angle, 20.0f, 0.5f);
+  // Full pedal: front brakeTorque, rear half.
+  EXPECT_NEAR(fl->brake_torque, car->brakeTorque, 1.0f);
+  EXPECT_NEAR(rl->brake_torque, 0.5f * car->brakeTorque, 1.0f);
+  // Handbrake: the rear pair at brakeTorque × handbrake, the front keeps its last brake.
+  e.input().hold_axis("Vertical", 0.0f);
+  e.input().set_key(VKTSettings::Instance().handbrakeKB, true);
+  step(2);
+  EXPECT_NEAR(rl->brake_torque, car->brakeTorque, 1.0f);
+  EXPECT_NEAR(fl->brake_torque, car->brakeTorque, 1.0f);
+}
+
+TEST_F(Wheels, ASleepingCarsWheelsKeepTheirLastTorques) {
+  run(0.5f);
+  car->rigid->set_kinematic(true);  // exactly at rest
+  car->rigid->set_velocity({0, 0, 0});
+  car->rigid->set_angular_velocity({0, 0, 0});
+  step(2);
+  ASSERT_TRUE(car->isSleeping) << "a released car at rest sleeps";
+  engine::PhysicsWheel* rl = car->RearLeftWheelCollider->WheelCollider();
+  rl->motor_torque = 123.0f;
+  rl->brake_torque = 45.0f;
+  step(5);
+  EXPECT_EQ(rl->motor_torque, 123.0f);
+  EXPECT_EQ(rl->brake_torque, 45.0f);
+  e.input().hold_axis("Vertical", 1.0f);
+  run(0.5f);
+  EXPECT_FALSE(car->isSleeping);
+  EXPECT_NE(rl->motor_torque, 123.0f);
+}
