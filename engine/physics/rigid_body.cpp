@@ -177,14 +177,14 @@ void RigidBody::move_position(const Vec3& p) {
     object().node().set_position(p);
     return;
   }
-  const Quat r = s.has_target ? quat(s.target.getRotation()) : rotation();
   if (kinematic_) {
+    const Quat r = s.has_target ? quat(s.target.getRotation()) : rotation();
     s.target = body_transform(s, p, r);
     s.has_target = true;
     return;
   }
   // A teleport: the world reads the node's new pose at the next sync and keeps the velocity.
-  object().node().set_position_and_rotation(p, r);
+  object().node().set_position(p);
 }
 void RigidBody::move_rotation(const Quat& q) {
   if (!std::isfinite(q.w) || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) ||
@@ -197,10 +197,10 @@ void RigidBody::move_rotation(const Quat& q) {
     object().node().set_rotation(glm::normalize(q));
     return;
   }
-  Vec3 p;
-  Quat old;
-  object_pose(s, p, old);
   if (kinematic_) {
+    Vec3 p;
+    Quat old;
+    object_pose(s, p, old);
     if (s.has_target) {
       // keep the pending position of the object origin
       const btQuaternion tq = s.target.getRotation();
@@ -210,7 +210,7 @@ void RigidBody::move_rotation(const Quat& q) {
     s.has_target = true;
     return;
   }
-  object().node().set_position_and_rotation(p, glm::normalize(q));
+  object().node().set_rotation(glm::normalize(q));
 }
 
 void RigidBody::add_force(const Vec3& f, ForceMode mode) {

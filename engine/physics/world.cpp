@@ -481,11 +481,15 @@ void rebuild_body(WorldImpl& I, BodyState& b) {
   // city speed does without it and a car at 250 km/h (1.4 m a step) has it.
   if (rb.continuous() && !rb.is_kinematic() && !empty) {
     btVector3 lo, hi;
-    shape->getAabb(btTransform::getIdentity(), lo, hi);
+    shape->getAabb(btTransform::getIdentity(), lo, hi);  // around the centre of mass
     const btVector3 h = (hi - lo) * 0.5f;
     const float thin = std::max(0.01f, std::min(h.x(), std::min(h.y(), h.z())));
+    // The swept sphere sits on the centre of mass and must stay inside the body: a sphere that
+    // pokes out of a low-slung trailer touches the road and Bullet stops the body dead.
+    float inside = thin;
+    for (int i = 0; i < 3; ++i) inside = std::min(inside, std::min(-lo[i], hi[i]));
     body.setCcdMotionThreshold(thin);
-    body.setCcdSweptSphereRadius(thin * 0.8f);
+    body.setCcdSweptSphereRadius(std::max(0.01f, inside * 0.8f));
   } else {
     body.setCcdMotionThreshold(0);
     body.setCcdSweptSphereRadius(0);

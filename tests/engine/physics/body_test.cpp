@@ -1,0 +1,229 @@
+// Rigid bodies on their colliders: resting, pushing, fast bodies, and bad input.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/core/scene_object.h"
+#include <functional>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
+#include "engine/physics/wheel.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/world.h"
+#include "engine/platform/log.h"
+#include "tests/support/rig_car.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kStep = 0.02f;
+
+struct BodyTest : ::testing::Test {
+  BodyTest() {
+    set_log_quiet(true);
+    clear_log();
+    test_support::make_flat_ground(e, 4000.0f);
+  }
+  void run(float s) {
+    for (int i = 0; i < int(std::lround(s / kStep)); ++i) e.frame(kStep);
+  }
+  RigidBody& box(const Vec3& at, const Vec3& size = Vec3(1), float mass = 10.0f) {
+    SceneObject& o = e.create_object("Box");
+    o.node().set_position(at);
+    o.add_component<BoxCollider>(size);
+    auto& rb = o.add_component<RigidBody>();
+    rb.set_mass(mass);
+    return rb;
+  }
+  Engine e;
+};
+
+TEST_F(BodyTest, DroppedBoxComesToRestWithoutJitter) {
+  RigidBody& rb = box(Vec3(0, 3, 0));
+  run(3.0f);
+  // A 1 m cube rests with its centre 0.5 m above the ground top (y = 0).
+  const Vec3 rest = rb.object().node().position();
+  EXPECT_NEAR(rest.y, 0.5f, 0.02f);
+  float worst = 0;
+  for (int i = 0; i < 100; ++i) {
+    e.frame(kStep);
+    worst = std::max(worst, glm::length(rb.object().node().position() - rest));
+  }
+  EXPECT_LT(worst, 0.001f) << "the resting box moved " << worst << " m";
+  EXPECT_LT(glm::length(rb.velocity()), 0.01f);
+}
+
+TEST_F(BodyTest, KinematicBodyPushesButIsNotPushed) {
+  RigidBody& pusher = box(Vec3(-3, 0.5f, 0), Vec3(1), 1.0f);
+  pusher.set_kinematic(true);
+  RigidBody& crate = box(Vec3(0, 0.5f, 0), Vec3(1), 500.0f);
+  run(0.5f);
+  // The pusher moves +X at 2 m/s through where the heavy crate stands.
+  for (int i = 0; i < 150; ++i) {
+    pusher.move_position(Vec3(-3 + 2.0f * kStep * float(i + 1), 0.5f, 0));
+    e.frame(kStep);
+  }
+  const float pusher_x = pusher.object().node().position().x;
+  EXPECT_NEAR(pusher_x, -3 + 2.0f * kStep * 150, 1e-3f);  // exactly where it was sent
+  EXPECT_GT(crate.object().node().position().x, pusher_x + 0.9f);  // the crate went ahead of it
+  EXPECT_NEAR(pusher.object().node().position().y, 0.5f, 1e-4f);  // and nothing moved it
+}
+
+TEST_F(BodyTest, BodyAt250KmhDoesNotPassThroughAThinWall) {
+  SceneObject& wall = e.create_object("Wall");
+  wall.node().set_position(Vec3(0, 2, 20));
+  wall.add_component<BoxCollider>(Vec3(10, 4, 0.3f));
+  RigidBody& car = box(Vec3(0, 1, 0), Vec3(1.8f, 1.2f, 4.2f), 1400.0f);
+  car.set_use_gravity(false);
+  car.set_velocity(Vec3(0, 0, 250.0f / 3.6f));  // 1.39 m per step, more than four walls deep
+  run(1.0f);
+  // The car's front (z + 2.1) stays in front of the wall's near face (z = 19.85).
+  EXPECT_LT(car.object().node().position().z + 2.1f, 19.85f + 0.1f);
+}
+
+TEST_F(BodyTest, ForceModesChangeVelocityAsDocumented) {
+  // One step of 0.02 s on a 4 kg body, no gravity: dv for each mode of the vector (8, 0, 0).
+  struct Case {
+    ForceMode mode;
+    float dv;
+  } cases[] = {
+      {ForceMode::Force, 8.0f / 4.0f * kStep},  // F / m * dt
+      {ForceMode::Acceleration, 8.0f * kStep},  // a * dt
+      {ForceMode::Impulse, 8.0f / 4.0f},        // J / m
+      {ForceMode::VelocityChange, 8.0f},
+  };
+  for (const Case& c : cases) {
+    RigidBody& rb = box(Vec3(0, 20, 0), Vec3(1), 4.0f);
+    rb.set_use_gravity(false);
+    e.frame(kStep);
+    rb.add_force(Vec3(8, 0, 0), c.mode);
+    e.frame(kStep);
+    EXPECT_NEAR(rb.velocity().x, c.dv, 1e-4f) << int(c.mode);
+    e.destroy(rb.object());
+    e.frame(kStep);
+  }
+}
+
+TEST_F(BodyTest, PointVelocityAndCentreOfMass) {
+  RigidBody& rb = box(Vec3(0, 20, 0), Vec3(2, 1, 1), 10.0f);
+  rb.set_use_gravity(false);
+  rb.set_center_of_mass(Vec3(0.5f, 0, 0));
+  e.frame(kStep);
+  EXPECT_NEAR(rb.world_center_of_mass().x, 0.5f, 1e-4f);
+  rb.set_angular_velocity(Vec3(0, 1, 0));  // 1 rad/s about +Y through the centre of mass
+  // v = w x r: a point 1 m in +X of the centre of mass moves along -Z at 1 m/s.
+  const Vec3 v = rb.point_velocity(Vec3(1.5f, 20, 0));
+  EXPECT_NEAR(v.z, -1.0f, 1e-4f);
+  // A force at the centre of mass does not turn the body; the same force off it does.
+  rb.set_angular_velocity(Vec3(0));
+  rb.add_force_at_position(Vec3(0, 0, 100), rb.world_center_of_mass(), ForceMode::Impulse);
+  EXPECT_NEAR(glm::length(rb.angular_velocity()), 0.0f, 1e-5f);
+  rb.add_force_at_position(Vec3(0, 0, 100), rb.world_center_of_mass() + Vec3(1, 0, 0), ForceMode::Impulse);
+  EXPECT_GT(glm::length(rb.angular_velocity()), 0.1f);
+}
+
+TEST_F(BodyTest, MovingABodyKeepsItsVelocity) {
+  RigidBody& rb = box(Vec3(0, 20, 0));
+  rb.set_use_gravity(false);
+  rb.set_velocity(Vec3(3, 0, 0));
+  e.frame(kStep);
+  rb.move_position(Vec3(50, 20, 0));
+  rb.move_rotation(euler(0, 90, 0));
+  e.frame(kStep);
+  EXPECT_NEAR(rb.object().node().position().x, 50 + 3 * kStep, 1e-3f);
+  EXPECT_NEAR(rb.velocity().x, 3.0f, 1e-4f);
+  EXPECT_NEAR(glm::dot(rb.object().node().forward(), kRight), 1.0f, 1e-3f);
+}
+
+TEST_F(BodyTest, BadInputIsRefusedWithAMessage) {
+  RigidBody& rb = box(Vec3(0, 0.5f, 0));
+  run(0.2f);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    const char* message;
+  } cases[] = {
+      {"zero mass", [&] { rb.set_mass(0); }, "RigidBody: mass must be positive and finite; kept 10.000000"},
+      {"NaN force", [&] { rb.add_force(Vec3(std::nanf(""), 0, 0)); }, "RigidBody: force is not finite; ignored"},
+      {"infinite velocity", [&] { rb.set_velocity(Vec3(INFINITY)); }, "RigidBody: velocity is not finite; ignored"},
+  };
+  for (const Case& c : cases) {
+    clear_log();
+    c.act();
+    EXPECT_TRUE(log_contains(c.message, LogLevel::Error)) << c.what;
+  }
+  run(0.2f);
+  EXPECT_FLOAT_EQ(rb.mass(), 10.0f);
+  EXPECT_TRUE(std::isfinite(rb.object().node().position().x));
+}
+
+TEST_F(BodyTest, DegenerateShapesAreReportedAndHarmless) {
+  clear_log();
+  SceneObject& flat = e.create_object("Flat");
+  auto& mesh = flat.add_component<MeshCollider>();
+  // Two triangles with zero area and an index out of range.
+  mesh.set_triangles({Vec3(0), Vec3(1, 0, 0), Vec3(2, 0, 0)}, {0, 1, 2, 0, 0, 1, 0, 1, 7});
+  SceneObject& hull_obj = e.create_object("Hull");
+  hull_obj.node().set_position(Vec3(5, 3, 0));
+  hull_obj.add_component<ConvexHullCollider>().set_points({Vec3(0), Vec3(1, 0, 0)});
+  hull_obj.add_component<RigidBody>();
+  SceneObject& moving_mesh = e.create_object("MovingMesh");
+  moving_mesh.node().set_position(Vec3(-5, 3, 0));
+  moving_mesh.add_component<MeshCollider>().set_triangles({Vec3(0), Vec3(1, 0, 0), Vec3(0, 0, 1)}, {0, 1, 2});
+  moving_mesh.add_component<RigidBody>();
+  run(1.0f);
+  EXPECT_TRUE(log_contains("MeshCollider: the mesh has no usable triangles; it collides with nothing", LogLevel::Error));
+  EXPECT_TRUE(log_contains("ConvexHullCollider: fewer than four points span a volume; using their box", LogLevel::Error));
+  EXPECT_TRUE(log_contains("MeshCollider: a triangle mesh cannot be part of a dynamic rigid body; use a "
+                           "ConvexHullCollider. The collider is ignored.", LogLevel::Error));
+  // The hull fell back to a box and lies on the ground.
+  EXPECT_NEAR(hull_obj.node().position().y, 0.01f, 0.05f);
+}
+
+TEST_F(BodyTest, TrailerFollowsTheCarAt120Kmh) {
+  auto car = test_support::make_rig_car(e, Vec3(0, 0, 0));
+  // The trailer: 1000 kg box on two wheels, hitched 2.6 m behind the car's origin.
+  SceneObject& trailer = e.create_object("Trailer");
+  trailer.node().set_position(Vec3(0, test_support::RigCar::kRideHeight, -5.6f));
+  trailer.add_component<BoxCollider>(Vec3(1.8f, 0.8f, 3.5f)).set_center(Vec3(0, 0.2f, 0));
+  auto& trb = trailer.add_component<RigidBody>();
+  trb.set_mass(1000.0f);
+  trb.set_center_of_mass(Vec3(0, -0.1f, 0));
+  for (float x : {-0.8f, 0.8f}) {
+    SceneObject& w = e.create_object("TrailerWheel", &trailer);
+    w.node().set_local_position(Vec3(x, test_support::RigCar::kMountY, -0.3f));
+    auto& pw = w.add_component<PhysicsWheel>();
+    pw.radius = test_support::RigCar::kRadius;
+    pw.suspension_distance = test_support::RigCar::kTravel;
+    pw.suspension_spring = {40000.0f, 4000.0f, 0.5f};
+  }
+  auto& hitch = trailer.add_component<ConfigurableJoint>();
+  hitch.set_anchor(Vec3(0, 0, 3.0f));  // trailer front + drawbar: 2.6 m behind the car origin
+  hitch.set_swing_limit(70.0f);
+  e.frame(kStep);
+  hitch.set_connected_body(car.body);  // hitched at run time
+  run(1.0f);
+  float worst_gap = 0;
+  for (int i = 0; i < 1500 && car.forward_kmh() < 120.0f; ++i) {
+    car.drive(1200.0f, 0.0f, 0.0f);
+    e.frame(kStep);
+  }
+  ASSERT_GE(car.forward_kmh(), 120.0f);
+  for (int i = 0; i < 250; ++i) {  // 5 s holding 120 km/h with a gentle weave
+    car.drive(car.forward_kmh() < 120.0f ? 900.0f : 0.0f, 0.0f, 0.5f * std::sin(i * 0.05f));
+    e.frame(kStep);
+    const Vec3 a = trailer.node().transform_point(hitch.anchor());
+    const Vec3 b = car.root->node().transform_point(hitch.connected_anchor());
+    worst_gap = std::max(worst_gap, glm::length(a - b));
+  }
+  EXPECT_LT(worst_gap, 0.05f);
+  std::printf("hitch gap at 120 km/h: %.4f m, trailer %.1f km/h\n", worst_gap, trb.velocity().z * 3.6f);
+  EXPECT_GT(trb.velocity().z * 3.6f, 110.0f);  // the trailer keeps up
+  EXPECT_NEAR(glm::dot(trailer.node().up(), kUp), 1.0f, 0.05f);  // upright
+}
+
+}  // namespace
