@@ -1,0 +1,204 @@
+// Trigger and collision callbacks, and the scene queries.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/queries.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/world.h"
+#include "engine/platform/log.h"
+#include "tests/support/rig_car.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kStep = 0.02f;
+
+// Writes every callback it gets as "enter Name", "stay Name", "exit Name", "hit Name".
+struct Recorder : Component {
+  std::vector<std::string>* log = nullptr;
+  std::vector<Collision> hits;
+  void on_trigger_enter(Collider& c) override { log->push_back("enter " + c.object().name()); }
+  void on_trigger_stay(Collider& c) override { log->push_back("stay " + c.object().name()); }
+  void on_trigger_exit(Collider& c) override { log->push_back("exit " + c.object().name()); }
+  void on_collision(const Collision& c) override {
+    log->push_back("hit " + c.collider->object().name());
+    hits.push_back(c);
+  }
+};
+
+struct ContactTest : ::testing::Test {
+  ContactTest() {
+    set_log_quiet(true);
+    test_support::make_flat_ground(e, 400.0f);
+  }
+  SceneObject& zone(const Vec3& at) {
+    SceneObject& z = e.create_object("Zone");
+    z.node().set_position(at);
+    z.add_component<BoxCollider>(Vec3(4, 4, 4)).set_trigger(true);
+    z.add_component<Recorder>().log = &zone_log;
+    return z;
+  }
+  // A floating body with its collider on a child, as a car's body panels are.
+  RigidBody& mover(const Vec3& at, const Vec3& v) {
+    SceneObject& o = e.create_object("Mover");
+    o.node().set_position(at);
+    SceneObject& panel = e.create_object("Panel", &o);
+    panel.add_component<SphereCollider>(0.5f);
+    auto& rb = o.add_component<RigidBody>();
+    rb.set_use_gravity(false);
+    rb.set_velocity(v);
+    o.add_component<Recorder>().log = &mover_log;
+    return rb;
+  }
+  int count(const std::vector<std::string>& log, const std::string& s) {
+    return int(std::count(log.begin(), log.end(), s));
+  }
+  Engine e;
+  std::vector<std::string> zone_log, mover_log;
+};
+
+TEST_F(ContactTest, TriggerEnterStayExitInOrderOnBothSides) {
+  zone(Vec3(0, 5, 0));
+  mover(Vec3(-6, 5, 0), Vec3(5, 0, 0));  // through the 4 m zone at 5 m/s: inside for ~1 s
+  for (int i = 0; i < 150; ++i) e.frame(kStep);
+  // The child's collider "Panel" reports to the body's object; the zone sees the panel.
+  ASSERT_FALSE(zone_log.empty());
+  EXPECT_EQ(zone_log.front(), "enter Panel");
+  EXPECT_EQ(zone_log.back(), "exit Panel");
+  EXPECT_EQ(count(zone_log, "enter Panel"), 1);
+  EXPECT_EQ(count(zone_log, "exit Panel"), 1);
+  // Inside for (4 + 1) m / 5 m/s = 1 s = 50 steps, one stay per step but the entering one.
+  EXPECT_NEAR(count(zone_log, "stay Panel"), 49, 3);
+  EXPECT_EQ(mover_log.front(), "enter Zone");
+  EXPECT_EQ(mover_log.back(), "exit Zone");
+  EXPECT_EQ(count(mover_log, "stay Zone"), count(zone_log, "stay Panel"));
+}
+
+TEST_F(ContactTest, TriggerSwitchedOffWhileSomethingIsInsideSendsOneExitAndThenSilence) {
+  struct Case {
+    const char* how;
+    std::function<void(SceneObject&)> off;
+  } cases[] = {
+      {"deactivated", [](SceneObject& z) { z.set_active(false); }},
+      {"collider disabled", [](SceneObject& z) { z.get_component<BoxCollider>()->set_enabled(false); }},
+      {"destroyed", [this](SceneObject& z) { e.destroy(z); }},
+  };
+  for (const Case& c : cases) {
+    mover_log.clear();
+    zone_log.clear();
+    SceneObject& z = zone(Vec3(0, 5, 0));
+    Ref<SceneObject> zone_ref(z);
+    RigidBody& m = mover(Vec3(0, 5, 0), Vec3(0));
+    for (int i = 0; i < 5; ++i) e.frame(kStep);
+    ASSERT_EQ(mover_log.front(), "enter Zone") << c.how;
+    c.off(z);
+    for (int i = 0; i < 5; ++i) e.frame(kStep);
+    EXPECT_EQ(count(mover_log, "exit Zone"), 1) << c.how;
+    EXPECT_EQ(mover_log.back(), "exit Zone") << c.how << ": nothing after the exit";
+    e.destroy(m.object());
+    if (zone_ref && !zone_ref->marked_for_destroy()) e.destroy(*zone_ref);
+    e.frame(kStep);
+  }
+}
+
+TEST_F(ContactTest, CollisionEnterGivesTheImpactSpeedAndNormal) {
+  SceneObject& box = e.create_object("Box");
+  box.node().set_position(Vec3(0, 5.5f, 0));
+  box.add_component<BoxCollider>(Vec3(1));
+  auto& rb = box.add_component<RigidBody>();
+  rb.set_mass(20);
+  auto& rec = box.add_component<Recorder>();
+  rec.log = &mover_log;
+  for (int i = 0; i < 80; ++i) e.frame(kStep);
+  ASSERT_EQ(rec.hits.size(), 1u);  // one enter, however long it lies there
+  const Collision& c = rec.hits[0];
+  // Falling 5 m: v = sqrt(2 g h) = sqrt(2 * 9.81 * 5) = 9.9 m/s, within one step's gravity.
+  EXPECT_NEAR(c.relative_velocity.y, -9.9f, 0.4f);
+  EXPECT_NEAR(c.relative_velocity.x, 0.0f, 1e-3f);
+  ASSERT_FALSE(c.contacts.empty());
+  EXPECT_NEAR(c.contacts[0].normal.y, 1.0f, 1e-3f);  // from the ground towards the box
+  EXPECT_EQ(c.contacts[0].this_collider, box.get_component<Collider>());
+  EXPECT_EQ(c.object->name(), "Ground");
+  EXPECT_EQ(c.rigidbody, nullptr);
+  EXPECT_GT(c.impulse.y, 0.0f);
+}
+
+TEST_F(ContactTest, LayerMatrixSeparatesLayers) {
+  PhysicsWorld::of(e).set_layers_collide(0, 5, false);
+  SceneObject& ghost = e.create_object("Ghost");
+  ghost.set_layer(5);
+  ghost.node().set_position(Vec3(0, 2, 0));
+  ghost.add_component<BoxCollider>(Vec3(1));
+  ghost.add_component<RigidBody>();
+  for (int i = 0; i < 100; ++i) e.frame(kStep);
+  EXPECT_LT(ghost.node().position().y, -1.0f) << "layer 5 must fall through the ground on layer 0";
+}
+
+TEST_F(ContactTest, QueriesFindFirstAndAllHitsThroughTheMask) {
+  // Three boxes on a line along +X at 5, 10 and 15 m; the middle one on layer 3, one a trigger.
+  const char* names[] = {"A", "B", "C"};
+  for (int i = 0; i < 3; ++i) {
+    SceneObject& o = e.create_object(names[i]);
+    o.node().set_position(Vec3(5.0f * (i + 1), 1, 0));
+    if (i == 1) o.set_layer(3);
+    auto& b = o.add_component<BoxCollider>(Vec3(1));
+    if (i == 2) b.set_trigger(true);
+  }
+  e.frame(kStep);
+  RaycastHit hit;
+  ASSERT_TRUE(raycast(Vec3(0, 1, 0), Vec3(2, 0, 0), hit, 100));
+  EXPECT_EQ(hit.collider->object().name(), "A");
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  EXPECT_NEAR(hit.normal.x, -1.0f, 1e-3f);
+
+  const auto all = raycast_all(Vec3(0, 1, 0), Vec3(1, 0, 0), 100, kAllLayers, QueryTriggers::Collide);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[1].collider->object().name(), "B");  // sorted by distance
+  EXPECT_EQ(raycast_all(Vec3(0, 1, 0), Vec3(1, 0, 0), 100).size(), 2u);  // trigger ignored
+
+  ASSERT_TRUE(raycast(Vec3(0, 1, 0), Vec3(1, 0, 0), hit, 100, layer_bit(3)));
+  EXPECT_EQ(hit.collider->object().name(), "B");
+  EXPECT_FALSE(raycast(Vec3(0, 1, 0), Vec3(1, 0, 0), 4.0f));  // too short
+
+  // A sphere of 0.6 m passing 1 m beside the boxes' centres clips them (0.5 + 0.6 > 1).
+  ASSERT_TRUE(sphere_cast(Vec3(0, 1, 1), 0.6f, Vec3(1, 0, 0), hit, 100));
+  EXPECT_EQ(hit.collider->object().name(), "A");
+  EXPECT_EQ(sphere_cast_all(Vec3(0, 1, 1), 0.6f, Vec3(1, 0, 0), 100).size(), 2u);
+  EXPECT_FALSE(sphere_cast(Vec3(0, 1, 1.5f), 0.4f, Vec3(1, 0, 0), hit, 100));
+
+  const auto near_b = overlap_sphere(Vec3(10, 1.5f, 0), 0.8f);
+  ASSERT_EQ(near_b.size(), 1u);
+  EXPECT_EQ(near_b[0]->object().name(), "B");
+  EXPECT_TRUE(overlap_sphere(Vec3(10, 1.5f, 0), 0.8f, ~layer_bit(3)).empty());
+  EXPECT_EQ(overlap_box(Vec3(10, 1, 0), Vec3(6, 0.4f, 0.4f), Quat(1, 0, 0, 0), kAllLayers,
+                        QueryTriggers::Collide).size(), 3u);
+  EXPECT_TRUE(check_sphere(Vec3(5, 1, 0), 0.1f));
+
+  set_log_quiet(true);
+  clear_log();
+  EXPECT_FALSE(raycast(Vec3(0, 1, 0), Vec3(0, 0, 0), hit, 100));
+  EXPECT_TRUE(log_contains("Physics query: origin and direction must be finite, the direction not zero "
+                           "and the distance not negative", LogLevel::Error));
+}
+
+TEST_F(ContactTest, WheelRaysIgnoreTheirOwnCar) {
+  auto car = test_support::make_rig_car(e, Vec3(0, 0, 0));
+  for (int i = 0; i < 20; ++i) e.frame(kStep);
+  // The mount is inside the chassis box; the ray must still reach the road below it.
+  WheelHit hit;
+  ASSERT_TRUE(car.wheels[0]->get_ground_hit(hit));
+  EXPECT_EQ(hit.collider->object().name(), "Ground");
+  EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
+}
+
+}  // namespace
