@@ -199,8 +199,8 @@ int main(int argc, char** argv) {
     std::printf("prefs_write: %d rounds of %d integer writes each, alternating\n", rounds, writes);
     print_latency("bare upsert (auto-checkpoint)", b, bare.size());
     print_latency("PreferenceStore::set_int", s, store.size());
-    std::printf("store log file: at most %.1f MB after a round of %d writes (%.1f MB written)\n",
-                static_cast<double>(g_store_log_peak) / 1e6, writes, writes * 4120.0 / 1e6);
+    std::printf("store log file: at most %.1f MB after a round of %d writes\n",
+                static_cast<double>(g_store_log_peak) / 1e6, writes);
     std::printf("median ratio: per round %.2f .. %.2f, median of rounds %.2f, pooled %.2f\n",
                 round_ratios.front(), round_ratios.back(), median_ratio, s.p50 / b.p50);
     std::snprintf(line, sizeof line, "ratio prefs_write: %.2f", median_ratio);

@@ -11,20 +11,37 @@ namespace engine {
 
 int prefs_busy_wait(void*, int attempts) {
   using namespace std::chrono_literals;
-  if (attempts < 20) {
+  if (attempts < 400) {
     std::this_thread::sleep_for(50us);
     return 1;
   }
-  if (attempts < 2000) {
+  if (attempts < 2400) {
     std::this_thread::sleep_for(1ms);
     return 1;
   }
   return 0;
 }
 
+namespace {
+// The thread's own busy handler polls often, so that it takes the write lock within the
+// writer's short pause; it gives up after about two seconds.
+int checkpointer_busy_wait(void*, int attempts) {
+  if (attempts >= 100000) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(20));
+  return 1;
+}
+
+// Marks the span in which the thread wants the write lock.
+struct WantLock {
+  explicit WantLock(std::atomic<bool>& f) : flag(f) { flag.store(true, std::memory_order_relaxed); }
+  ~WantLock() { flag.store(false, std::memory_order_relaxed); }
+  std::atomic<bool>& flag;
+};
+}  // namespace
+
 WalCheckpointer::WalCheckpointer(sqlite3* db, std::string path)
     : db_(db), path_(std::move(path)) {
-  sqlite3_busy_handler(db_, prefs_busy_wait, nullptr);
+  sqlite3_busy_handler(db_, checkpointer_busy_wait, nullptr);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -39,6 +56,7 @@ WalCheckpointer::~WalCheckpointer() {
 }
 
 void WalCheckpointer::log_grew(int pages) {
+  latest_pages_.store(pages, std::memory_order_relaxed);
   if (pages < kSoftLimitPages || pending_.load(std::memory_order_relaxed)) return;
   request();
 }
@@ -71,50 +89,77 @@ void WalCheckpointer::run() {
 // write is ever at risk here.
 //
 // A passive pass copies the frames that were in the log when it began; frames committed during
-// the pass (its file syncs take milliseconds) are left for the next one. How many were left
+// the pass (its file syncs take milliseconds) are left for the next one. How many arrived meanwhile
 // tells the two kinds of load apart:
 //  - a few: the game's own pace (a write per physics step at most). Another passive pass soon
 //    lands between two writes and catches up; no write ever waits.
-//  - many (kBurstPages or more): a burst of writes that no pass will catch. A restart checkpoint
-//    then holds the writer back for the short remainder, so the log stays near kSoftLimitPages
-//    instead of growing for as long as the burst lasts. kHardLimitPages bounds the log whatever
-//    the pace.
+//  - many (kBurstPages or more): a burst of writes that no pass will catch. The thread then stops
+//    copying (each pass syncs the disk under the writer's feet) and lets the log grow to
+//    kHardLimitPages, or until the burst ends. At the limit it copies the bulk and takes a restart
+//    checkpoint, which holds the writer back for the short remainder: a few slow writes every
+//    few thousand, and a log that never passes ~kHardLimitPages.
 void WalCheckpointer::catch_up() {
   using namespace std::chrono_literals;
-  for (int attempt = 0; attempt < 500; ++attempt) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
     int log_pages = 0, copied = 0;
     int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied);
-    if (rc == SQLITE_OK) {
-      if (log_pages <= 0) return;  // the log was already rewound
-      if (copied == log_pages) {
-        rewind_log();
-        return;
-      }
-      if (log_pages - copied >= kBurstPages || log_pages >= kHardLimitPages) {
-        rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, &log_pages, &copied);
-        if (rc == SQLITE_OK) rewind_log();
-        // Busy: the writer held on for the busy handler's two seconds; the next commit past the
-        // soft limit asks again.
-        if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) report("checkpoint", rc);
-        return;
-      }
-    } else if ((rc & 0xff) != SQLITE_BUSY) {  // busy: the writer was updating the log's index
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) {
       report("checkpoint", rc);
       return;
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stop_) return;
+    if (rc == SQLITE_OK) {
+      if (log_pages <= 0) return;  // the log was already rewound
+      const int latest = latest_pages_.load(std::memory_order_relaxed);
+      if (latest < log_pages) return;  // the writer rewound it meanwhile
+      if (latest <= copied) {          // nothing committed during the pass
+        rewind_log();
+        return;
+      }
+      if (latest - copied >= kBurstPages || latest >= kHardLimitPages) {
+        // A burst: wait for it to end or for the log to reach the hard limit.
+        int seen = latest;
+        for (;;) {
+          if (stopping()) return;
+          std::this_thread::sleep_for(2ms);
+          const int now = latest_pages_.load(std::memory_order_relaxed);
+          if (now < seen) return;  // rewound
+          if (now >= kHardLimitPages) break;
+          if (now == seen) break;  // the burst is over: a passive pass will catch up
+          seen = now;
+        }
+        if (latest_pages_.load(std::memory_order_relaxed) >= kHardLimitPages) {
+          sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+          rc = restart_checkpoint();
+          if (rc == SQLITE_OK) {
+            rewind_log();
+          } else if ((rc & 0xff) != SQLITE_BUSY) {
+            report("checkpoint", rc);
+          }
+          // Busy: the writer held on for the busy handler's two seconds; the next commit past
+          // the soft limit asks again.
+          return;
+        }
+        continue;
+      }
     }
+    // Busy (the writer was updating the log's index just then) or a few frames behind.
+    if (stopping()) return;
     std::this_thread::sleep_for(2ms);
   }
 }
 
-// Once every frame is in the database, the next commit starts the log over and syncs the log's
-// new header (SQLite does that at synchronous=NORMAL so that an out-of-order write can't corrupt
-// the database after a power cut). We make that commit here, a rewrite of the schema version,
-// so the main thread's next write is a plain append again.
+bool WalCheckpointer::stopping() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stop_;
+}
+
+int WalCheckpointer::restart_checkpoint() {
+  WantLock want(wants_lock_);
+  return sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+}
+
 bool WalCheckpointer::rewind_log() {
+  WantLock want(wants_lock_);
   const std::string sql = "PRAGMA user_version = " + std::to_string(kPrefsSchemaVersion);
   int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {

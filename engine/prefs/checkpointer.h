@@ -26,9 +26,9 @@ struct sqlite3;
 
 namespace engine {
 
-// The busy handler of both store connections: polls every 50 us for the first millisecond (the
-// other side usually holds the lock for one small write), then every millisecond, and gives up
-// after about two seconds (the write then fails and is logged).
+// The busy handler of the writer's connection: polls every 50 us for the first 20 ms (the other
+// side holds the lock for one small write or the rest of a checkpoint), then every millisecond,
+// and gives up after about two seconds (the write then fails and is logged).
 int prefs_busy_wait(void* unused, int attempts);
 
 // The store's schema version (PRAGMA user_version).
@@ -39,7 +39,7 @@ class WalCheckpointer {
   // Measured: a commit gets slower as the log gets longer (a 32 MB log costs ~15 % per write over a
   // 4 MB one, the log's pages fall out of the CPU caches), so the limits are kept low.
   static constexpr int kSoftLimitPages = 500;   // ~2 MB of log: start a background checkpoint
-  static constexpr int kHardLimitPages = 2000;  // ~8 MB: make the writer wait for the rest
+  static constexpr int kHardLimitPages = 2000;  // ~16 MB: make the writer wait for the rest
   static constexpr int kBurstPages = 64;        // left behind by one pass: writes come in a burst
 
   // Takes ownership of `db`, a connection of its own to the store's database (WAL mode).
@@ -54,11 +54,18 @@ class WalCheckpointer {
   void log_grew(int pages);
   // Checkpoint soon whatever the log's length (a quiet moment).
   void request();
+  // True while the thread waits for the write lock (to finish a checkpoint or rewind the log).
+  // SQLite's locks are polled, not queued: a writer that commits back to back would starve the
+  // thread, so the writer steps aside for a moment before its next commit (see kYieldMicros).
+  bool wants_write_lock() const { return wants_lock_.load(std::memory_order_relaxed); }
+  static constexpr int kYieldMicros = 200;
 
  private:
   void run();
   void catch_up();
   bool rewind_log();
+  int restart_checkpoint();
+  bool stopping();
   void report(const char* what, int rc);
 
   sqlite3* db_;
@@ -69,6 +76,8 @@ class WalCheckpointer {
   bool stop_ = false;                   // guarded by mutex_
   std::atomic<bool> pending_{false};    // a request is on its way: the writer need not lock
   std::atomic<bool> error_logged_{false};
+  std::atomic<bool> wants_lock_{false};
+  std::atomic<int> latest_pages_{0};    // the log's length after the writer's last commit
   std::thread thread_;
 };
 

@@ -22,8 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <ctime>
 #include <limits>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -332,6 +334,10 @@ PreferenceStore::OpenResult PreferenceStore::check_schema(std::string& why) {
     return OpenResult::Unreadable;
   }
 
+  // Small pages for a small store: a write appends one page to the log, so 1 KB pages make each
+  // write copy and cache a quarter of what SQLite's default 4 KB would. (Only a new file takes
+  // it; a page size is fixed once the file has content.)
+  if (fresh) sqlite3_exec(db_, "PRAGMA page_size = 1024", nullptr, nullptr, nullptr);
   std::string mode;
   rc = query_text(db_, "PRAGMA journal_mode = WAL", mode);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
@@ -503,6 +509,8 @@ bool PreferenceStore::save(const std::string& key, const Value& value) {
     }
   }
   if (rc == SQLITE_OK) {
+    if (checkpointer_ && checkpointer_->wants_write_lock())
+      std::this_thread::sleep_for(std::chrono::microseconds(WalCheckpointer::kYieldMicros));
     rc = sqlite3_step(upsert_);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }

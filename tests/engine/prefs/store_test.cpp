@@ -464,12 +464,18 @@ TEST_F(PreferenceStoreTest, KilledWriterLosesNoAcknowledgedWrite) {
 }
 
 TEST_F(PreferenceStoreTest, LogStaysBoundedUnderABurstOfWrites) {
-  // Without a checkpoint every write adds a page to the log: 30000 writes would make it ~120 MB.
+  // Without a checkpoint every write adds a page to the log; with them it rewinds every few
+  // thousand writes at most, so 30000 writes must leave it far shorter than 30000 pages.
   constexpr int kWrites = 30000;
   auto s = PreferenceStore::open(path_);
   for (int i = 0; i < kWrites; ++i) s->set_int("Cash", i);
-  const auto frame = 4096 + 24;
-  EXPECT_LT(fs::file_size(path_ + "-wal"), static_cast<std::uintmax_t>(kWrites / 3) * frame);
+  const std::string header = read_file(path_).substr(0, 100);
+  ASSERT_EQ(header.size(), 100u);
+  const auto page = static_cast<std::uintmax_t>(static_cast<unsigned char>(header[16]) << 8 |
+                                                static_cast<unsigned char>(header[17]));
+  const std::uintmax_t frame = page + 24;  // each page in the log carries a 24-byte frame header
+  EXPECT_LT(fs::file_size(path_ + "-wal"), kWrites / 3 * frame);
+  EXPECT_EQ(s->get_int("Cash"), kWrites - 1);
   EXPECT_TRUE(error_lines().empty());
 }
 
