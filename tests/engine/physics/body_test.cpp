@@ -227,3 +227,34 @@ TEST_F(BodyTest, TrailerFollowsTheCarAt120Kmh) {
 }
 
 }  // namespace
+
+// A car body is usually a rigid body on the root with its box colliders on children, added in
+// either order: the mass properties must come from those children, and such a body at rest on
+// the ground must stay at rest.
+TEST_F(BodyTest, ChildCollidersGiveTheBodyItsInertiaAndItRests) {
+  for (bool colliders_first : {true, false}) {
+    SceneObject& car = e.create_object("Car");
+    car.node().set_position(Vec3(colliders_first ? 0.0f : 20.0f, 0.8f, 0));
+    auto add_parts = [&] {
+      SceneObject& lower = e.create_object("Lower", &car);
+      lower.add_component<BoxCollider>(Vec3(2, 0.6f, 4.4f));
+      SceneObject& cabin = e.create_object("Cabin", &car);
+      cabin.node().set_local_position(Vec3(0, 0.55f, -0.2f));
+      cabin.add_component<BoxCollider>(Vec3(1.8f, 0.5f, 2.2f));
+    };
+    if (colliders_first) add_parts();
+    auto& rb = car.add_component<RigidBody>();
+    rb.set_mass(1250.0f);
+    if (!colliders_first) add_parts();
+    run(2.0f);
+    // A 2 x 0.6 x 4.4 m box of 1250 kg alone has about m(w^2 + l^2)/12 = 2433 kg m^2 about its
+    // vertical axis; the cabin adds a little. Unit moments would mean the children were ignored.
+    const Vec3 inertia = rb.inertia_tensor();
+    EXPECT_GT(inertia.y, 1500.0f) << (colliders_first ? "colliders first" : "body first");
+    EXPECT_GT(inertia.x, 300.0f);
+    const float y0 = car.node().position().y;
+    run(2.0f);
+    EXPECT_NEAR(car.node().position().y, y0, 0.01f) << "the resting body moved";
+    EXPECT_LT(glm::length(rb.velocity()), 0.05f);
+  }
+}
