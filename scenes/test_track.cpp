@@ -7,6 +7,7 @@
 #include "engine/render/renderer.h"
 #include "scenes/car_factory.h"
 #include "vkt/car_camera.h"
+#include "vkt/dashboard.h"
 #include "vkt/scene_manager.h"
 
 namespace {
@@ -62,6 +63,11 @@ void build_test_track(engine::Engine& e) {
   engine::SceneObject& car = e.spawn(vehicle_template(1), spawn.node().position(), spawn.node().rotation());
   car.set_tag("Player");
   car.get_component<VKT_CarControllerV3>()->playercontrolled = true;
+
+  // The HUD: the dashboard reads the car's speed, gear, rpm and fuel itself.
+  engine::SceneObject& hud = e.create_object("HUD");
+  hud.add_component<engine::Canvas>();
+  e.create_object("Dashboard", &hud).add_component<VKT_Dashboard>().car = car.get_component<VKT_CarControllerV3>();
 }
 
 void register_test_track() {

@@ -1,8 +1,8 @@
 #pragma once
 // The test track: a large flat ground with a straight road, a spawn point and the default car
-// (vehicle 1) tagged "Player", driven by the keyboard, with the follow camera and the vehicle
-// package's scene manager. For tests, scenarios and benchmarks; registered as scene 100,
-// "test-track" (drivetown --scene test-track).
+// (vehicle 1) tagged "Player", driven by the keyboard, with the follow camera, the vehicle
+// package's scene manager and a HUD with the car's dashboard. For tests, scenarios and
+// benchmarks; registered as scene 100, "test-track" (drivetown --scene test-track).
 
 namespace engine {
 class Engine;
