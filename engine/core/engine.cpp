@@ -307,6 +307,8 @@ bool Engine::load_scene_now(int build_index) {
     return false;
   }
   unload_scene_objects();
+  // Each scene sets its own look; one that sets none gets the defaults, not the last scene's.
+  *lighting_ = Lighting{};
   scene_index_ = build_index;
   prefs_->idle();  // a quiet moment for the store
   {

@@ -97,6 +97,7 @@ class Engine {
   // Loads at the end of the current frame.
   void load_scene(int build_index);
   // Loads right away (start-up, tests). Unknown index: logs an error and returns false.
+  // Either load starts the new scene from the default lighting().
   bool load_scene_now(int build_index);
   int scene_index() const { return scene_index_; }
   bool scene_load_pending() const { return pending_scene_ >= 0; }
