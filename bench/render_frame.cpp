@@ -1,10 +1,21 @@
-// Render cost of a frame under the real window (run under xvfb-run on Mesa's llvmpipe):
-// 20 car-like objects (body, glass cabin, four wheels: six renderers each) on a ground with a sky,
-// a sun with shadows and a HUD with a dashboard, against an empty frame of only the sky and the
-// same HUD, in the same process.
+// Render cost of a frame under the real window (run under xvfb-run on Mesa's llvmpipe): the test
+// track's ground and road with twenty cars from the car factory (vehicles 1..15 in turn, the
+// track's own player car first), the sun with shadows and the HUD (the track's dashboard, the cash
+// text and the on-screen controls), against an empty frame of only the sky and the same HUD, in
+// the same process.
 //
-// Prints the time per frame (wall and process CPU; llvmpipe's raster threads count as CPU) and the
-// draw calls per frame (--screenshot FILE keeps a picture of the loaded frame); the last line is `ratio render_frame: X.XX`, wall time loaded / empty.
+// Time stands still (time scale 0): the cars keep their places, so every measured frame draws the
+// same picture and the physics of twenty cars stays out of the figures. In the loaded scene the
+// parts of each car that never move against its body (the hull and cabin, the steering wheel, the
+// two number plates) are merged into one mesh tinted per part, which is what a game would bake for
+// parked traffic; the glass stays apart (it is drawn blended) and so do the four wheels (they spin
+// and steer). The cars as the factory builds them are measured too.
+//
+// Prints per frame the process CPU time (llvmpipe's raster threads count as CPU), the wall time
+// and the draw calls, the best of three alternating runs of each scene (the machine is shared with
+// builds, so the quickest run is the least disturbed one); --screenshot FILE keeps a picture of the
+// loaded frame. The last line is `ratio render_frame: X.XX`, CPU time loaded / empty.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -14,98 +25,118 @@
 #include "engine/platform/log.h"
 #include "engine/platform/screenshot.h"
 #include "engine/platform/sdl/window_app.h"
-#include "engine/render/particles.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/widgets.h"
-#include "tests/engine/window/test_scene.h"
-#include "vkt/dashboard.h"
+#include "scenes/car_factory.h"
+#include "scenes/test_track.h"
 
 namespace {
 
 using engine::Vec3;
 using engine::Vec4;
-using namespace window_test;
 
+constexpr int kCars = 20;
 constexpr int kWarmup = 20;
-constexpr int kFrames = 150;
+constexpr int kFrames = 100;
+constexpr int kRuns = 3;
 std::string g_shot;  // --screenshot FILE: the loaded frame as a PNG
 
-void hud(engine::Engine& e) {
-  auto& canvas = e.create_object("CanvasVKT");
-  canvas.add_component<engine::Canvas>();
-  auto& dash_obj = e.create_object("Dashboard", &canvas);
-  auto& dash = dash_obj.add_component<VKT_Dashboard>();
-  dash.speed = 123;
-  dash.rpm = 5200;
-  dash.gear = 3;
-  auto& money = e.create_object("Cashtext", &canvas);
+// The rest of the open world's HUD on the track's canvas: the cash text and the on-screen pedals
+// and steering with their icons.
+void more_hud(engine::Engine& e) {
+  engine::SceneObject* canvas = e.find("HUD");
+  if (!canvas) canvas = &e.create_object("HUD");
+  if (!canvas->get_component<engine::Canvas>()) canvas->add_component<engine::Canvas>();
+  auto& money = e.create_object("Cashtext", canvas);
   money.add_component<engine::RectPlacement>().place({1, 0}, {-40, 30}, {500, 90});
   auto& t = money.add_component<engine::TextLabel>();
   t.text = "12,000 $";
   t.font_size = 64;
   t.alignment = engine::TextLabel::Align::Right;
-  for (int i = 0; i < 4; ++i) {  // the on-screen pedals and steering
-    auto& b = e.create_object("Control" + std::to_string(i), &canvas);
-    b.add_component<engine::RectPlacement>().place({i < 2 ? 0.0f : 1.0f, 1}, {(i % 2 ? 1 : -1) * 0.0f + (i < 2 ? 60.0f + i * 240.0f : -60.0f - (i - 2) * 240.0f), -60}, {200, 200});
+  const char* icons[] = {"arrow-left", "arrow-right", "arrow-up", "arrow-down"};
+  for (int i = 0; i < 4; ++i) {
+    auto& b = e.create_object("Control" + std::to_string(i), canvas);
+    const float x = i < 2 ? 60.0f + i * 240.0f : -60.0f - (i - 2) * 240.0f;
+    b.add_component<engine::RectPlacement>().place({i < 2 ? 0.0f : 1.0f, 1}, {x, -60}, {200, 200});
     b.add_component<engine::Button>();
-    b.add_component<engine::Image>().icon = i == 0 ? "arrow-left" : i == 1 ? "arrow-right" : i == 2 ? "arrow-up" : "arrow-down";
+    b.add_component<engine::Image>().icon = icons[i];
   }
 }
 
-void cars(engine::Engine& e) {
-  auto body = box_mesh({1.8f, 0.7f, 4.2f});
-  auto cabin = box_mesh({1.6f, 0.55f, 2.0f});
-  auto wheel = box_mesh({0.3f, 0.66f, 0.66f});
-  auto paint = engine::Material::make("Paint", {0.85f, 0.15f, 0.1f, 1});
-  paint->metallic = 0.6f;
-  paint->smoothness = 0.7f;
-  auto glass = engine::Material::make("Glass", {0.2f, 0.3f, 0.4f, 0.45f}, engine::MaterialLook::Glass);
-  auto tyre = engine::Material::make("Tyre", {0.08f, 0.08f, 0.08f, 1});
-  for (int i = 0; i < 20; ++i) {
-    auto& car = e.create_object("Car" + std::to_string(i));
-    car.node().set_position({(i % 5 - 2) * 4.5f, 0.0f, 12.0f + (i / 5) * 8.0f});
-    car.node().set_rotation(engine::euler(0, i * 17.0f, 0));
-    add_mesh(e, "Body", body, paint, {0, 0.65f, 0}, &car);
-    add_mesh(e, "Glass", cabin, glass, {0, 1.27f, -0.3f}, &car);
-    for (int w = 0; w < 4; ++w)
-      add_mesh(e, "Wheel", wheel, tyre, {w % 2 ? 0.85f : -0.85f, 0.33f, w < 2 ? 1.35f : -1.35f}, &car);
-    if (i % 5 == 0) {
-      auto& exhaust = e.create_object("Exhaust", &car);
-      exhaust.node().set_local_position({0.5f, 0.3f, -2.2f});
-      auto& ps = exhaust.add_component<engine::ParticleSystem>();
-      ps.rate = 40;
-      ps.gravity = -0.5f;
-      ps.start_color = {0.5f, 0.5f, 0.5f, 0.6f};
-      ps.end_color = {0.7f, 0.7f, 0.7f, 0};
-      ps.size = 0.3f;
-    }
+// One mesh for the parts of a car that stay put against its chassis, each part tinted with its
+// material's colour; the parts' own renderers are switched off.
+void merge_still_parts(engine::Engine& e, engine::SceneObject& car) {
+  engine::SceneObject* chassis = car.find_child("chassis");
+  if (!chassis) return;
+  auto merged = std::make_shared<engine::Mesh>();
+  merged->name = car.name() + " still parts";
+  std::shared_ptr<engine::Material> paint;
+  const engine::Mat4 to_chassis = chassis->node().world_to_local();
+  for (engine::Node* n : chassis->node().children()) {
+    engine::SceneObject& part = n->object();
+    auto* holder = part.get_component<engine::MeshHolder>();
+    auto* r = part.get_component<engine::Renderer>();
+    if (!holder || !r || !r->material() || r->material()->look != engine::MaterialLook::Lit) continue;
+    if (part.name() == "Body") paint = r->material();
+    const Vec4 tint = r->material()->color;
+    merged->append(*holder->shared_mesh(), to_chassis * part.node().local_to_world(), &tint);
+    r->set_enabled(false);
   }
+  if (!paint) return;
+  // White with the paint's shine: the colours come from the tints.
+  auto white = engine::Material::make(merged->name, {1, 1, 1, 1});
+  white->metallic = paint->metallic;
+  white->smoothness = paint->smoothness;
+  auto& o = e.create_object("Still Parts", chassis);
+  o.add_component<engine::MeshHolder>(merged);
+  o.add_component<engine::Renderer>().set_material(white);
+}
+
+enum class Load { Empty, Cars, CarsAsBuilt };
+
+// The test track with its HUD. Cars: the player car and nineteen more in a grid of five across and
+// four deep, the player's place in the middle of the nearest row, each turned a little further.
+// Empty: only the sky (the clear colour; the track has no dome) under the same HUD.
+void build(engine::Engine& e, Load load) {
+  build_test_track(e);
+  more_hud(e);
+  engine::SceneObject* player = e.find_with_tag("Player");
+  const Vec3 spawn = player->node().position();
+  if (load == Load::Empty) {
+    for (const char* name : {"Ground", "Road", "Road Edge"})
+      for (engine::SceneObject* o : e.find_all(name)) o->set_active(false);
+    player->set_active(false);
+  } else {
+    std::vector<engine::SceneObject*> cars{player};
+    for (int i = 1; i < kCars; ++i) {
+      const int slot = i <= 2 ? i - 1 : i;  // the player holds slot 2
+      const Vec3 at = spawn + Vec3{(slot % 5 - 2) * 4.5f, 0.0f, (slot / 5) * 8.0f};
+      cars.push_back(&e.spawn(vehicle_template(i % vehicle_count() + 1), at, engine::euler(0, i * 17.0f, 0)));
+    }
+    if (load == Load::Cars)
+      for (engine::SceneObject* c : cars) merge_still_parts(e, *c);
+  }
+  e.time().time_scale = 0.0f;
 }
 
 struct Result {
-  double wall_ms = 0, cpu_ms = 0;
+  double wall_ms = 1e30, cpu_ms = 1e30;
   engine::WindowFrameStats stats;
   bool ok = false;
 };
 
-Result measure(bool loaded, bool shadows) {
+// One run of a scene in a fresh window; keeps the quicker of this run and `best`.
+bool run(Load load, bool shadows, bool shot, Result& best) {
   engine::Engine e;
-  auto& cam = basic_world(e);
-  cam.node().set_position({0, 6, -4});
-  cam.node().look_at({0, 0, 22});
-  if (loaded) {
-    cars(e);
-  } else {
-    // Only the sky: no ground.
-    for (auto* o : e.find_all("Ground")) o->set_active(false);
-  }
-  hud(e);
+  build(e, load);
   engine::set_window_shadows(shadows);
-  Result r;
   int frame = 0;
   std::chrono::steady_clock::time_point t0;
   std::clock_t c0 = 0;
   engine::WindowOptions o;
   o.vsync = false;
+  Result r;
   const int rc = engine::run_windowed(e, o, [&](engine::Engine&) {
     ++frame;
     if (frame == kWarmup) {
@@ -117,19 +148,23 @@ Result measure(bool loaded, bool shadows) {
       r.cpu_ms = 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC / kFrames;
       r.stats = engine::last_window_stats();
       std::string error;
-      if (loaded && shadows && !g_shot.empty() && !engine::take_screenshot(g_shot, error)) std::printf("%s\n", error.c_str());
+      if (shot && !g_shot.empty() && !engine::take_screenshot(g_shot, error)) std::printf("%s\n", error.c_str());
       return false;
     }
     return true;
   });
-  r.ok = rc == 0;
   engine::set_window_shadows(true);
-  return r;
+  if (rc != 0) return false;
+  r.ok = true;
+  if (r.cpu_ms < best.cpu_ms) best = r;
+  best.wall_ms = std::min(best.wall_ms, r.wall_ms);
+  best.ok = true;
+  return true;
 }
 
 void print(const char* name, const Result& r) {
-  std::printf("%-22s %7.2f ms wall  %7.2f ms cpu  draws: world %d (shadow %d) + interface %d = %d, %d triangles\n",
-              name, r.wall_ms, r.cpu_ms, r.stats.world_draw_calls, r.stats.shadow_draw_calls,
+  std::printf("%-26s %7.2f ms cpu  %7.2f ms wall  draws: world %3d (shadow %3d) + interface %3d = %3d, %6d triangles\n",
+              name, r.cpu_ms, r.wall_ms, r.stats.world_draw_calls, r.stats.shadow_draw_calls,
               r.stats.interface_draw_calls, r.stats.world_draw_calls + r.stats.interface_draw_calls, r.stats.triangles);
 }
 
@@ -138,17 +173,22 @@ void print(const char* name, const Result& r) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--screenshot") g_shot = argv[2];
   engine::set_log_quiet(true);
-  const Result empty = measure(false, true);
-  if (!empty.ok) {
-    std::printf("no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"\n");
-    return 3;
+  Result empty, loaded, as_built, no_shadows;
+  for (int i = 0; i < kRuns; ++i) {
+    if (!run(Load::Empty, true, false, empty)) {
+      std::printf("no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"\n");
+      return 3;
+    }
+    run(Load::Cars, true, i == 0, loaded);
   }
-  const Result loaded = measure(true, true);
-  const Result no_shadows = measure(true, false);
-  std::printf("frame %dx%d, %d frames after %d warm-up frames\n", loaded.stats.width, loaded.stats.height, kFrames, kWarmup);
+  run(Load::CarsAsBuilt, true, false, as_built);
+  run(Load::Cars, false, false, no_shadows);
+  std::printf("frame %dx%d, best of %d runs of %d frames after %d warm-up frames\n", loaded.stats.width,
+              loaded.stats.height, kRuns, kFrames, kWarmup);
   print("empty (sky + HUD)", empty);
   print("20 cars + HUD", loaded);
-  print("20 cars, no shadows", no_shadows);
-  std::printf("ratio render_frame: %.2f\n", loaded.wall_ms / empty.wall_ms);
+  print("20 cars as built (1 run)", as_built);
+  print("20 cars, no shadows (1 run)", no_shadows);
+  std::printf("ratio render_frame: %.2f\n", loaded.cpu_ms / empty.cpu_ms);
   return 0;
 }
