@@ -11,8 +11,13 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel.h"
 #include "engine/platform/content.h"
+#include "engine/render/camera.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
+#include "vkt/chassis.h"
+#include "vkt/exhaust.h"
+#include "vkt/lights.h"
+#include "vkt/skidmarks.h"
 #include "vkt/wheel_collider.h"
 
 using engine::Vec3;
@@ -213,12 +218,114 @@ engine::SceneObject& mesh_object(const std::string& name, engine::SceneObject& p
 struct Built {
   VehicleMaterials materials;
   std::shared_ptr<engine::Mesh> body, glass, wheel, steering, plate;
+  std::shared_ptr<engine::Mesh> big_lamp, small_lamp, pipe;
+  // Lenses as they look dark; each lamp copies its own at start (vkt/lights.h).
+  std::shared_ptr<engine::Material> head_lens, tail_lens, amber_lens, reverse_lens, pipe_metal;
   engine::Template tmpl;
 };
 
 std::vector<Built>& cache() {
   static std::vector<Built> c;
   return c;
+}
+
+// --- lamps, exhaust, skid marks --------------------------------------------------------------
+
+// A lamp on the chassis: its lens, its VKT_Light, and for some a beam.
+VKT_Light& lamp(const char* name, engine::SceneObject& chassis, const std::shared_ptr<engine::Mesh>& mesh,
+                const std::shared_ptr<engine::Material>& lens, const Vec3& at, VKT_Light::LightType type,
+                const Vec3& glow) {
+  engine::SceneObject& o = mesh_object(name, chassis, mesh, lens, at);
+  o.get_component<engine::Renderer>()->cast_shadows = false;
+  auto& l = o.add_component<VKT_Light>();
+  l.lightType = type;
+  l.emission = glow;
+  return l;
+}
+
+void beam(VKT_Light& lamp, engine::LightType type, const Vec3& colour, float intensity, float range, float angle,
+          const Vec3& euler) {
+  auto& light = lamp.object().add_component<engine::Light>();
+  light.type = type;
+  light.color = colour;
+  light.range = range;
+  light.spot_angle = angle;
+  light.set_enabled(false);  // dark until the lamp's first frame says otherwise
+  lamp.intensity = intensity;
+  lamp.node().set_local_euler_angles(euler);
+}
+
+// Lamps on the hull's front and back faces (the faces lean in by the hull's top insets, 12 cm at
+// the front and 6 cm at the back, so each lamp sits where the face is at its height), an exhaust
+// under the back bumper on the left, skid marks on the root and the leaning chassis.
+void add_effects(const VehicleSpec& s, const BodyShape& b, const Built& parts, engine::SceneObject& root,
+                 engine::SceneObject& chassis) {
+  using T = VKT_Light::LightType;
+  const float hx = s.width_m / 2, hz = s.length_m / 2;
+  const float t = 0.7f;  // share of the hull's height
+  const float y = b.clearance + t * b.hull_h;
+  const float zf = hz - 0.12f * t + 0.005f, zb = -hz + 0.06f * t - 0.005f;
+  const float side = hx - 0.04f * t;  // the hull's side at that height
+  const Vec3 white{1.0f, 0.96f, 0.85f}, red{1.0f, 0.06f, 0.03f}, amber{1.0f, 0.55f, 0.05f};
+  for (float sx : {-1.0f, 1.0f}) {
+    const bool left = sx < 0;
+    // Front: low beam outboard, high beam inboard, the indicator at the corner.
+    VKT_Light& low = lamp(left ? "HeadLightLeft" : "HeadLightRight", chassis, parts.big_lamp, parts.head_lens,
+                          {sx * (side - 0.32f), y, zf}, T::LowBeam, white);
+    beam(low, engine::LightType::Spot, white, 1.2f, 35.0f, 60.0f, {6, 0, 0});
+    VKT_Light& high = lamp(left ? "HighBeamLeft" : "HighBeamRight", chassis, parts.small_lamp, parts.head_lens,
+                           {sx * (side - 0.58f), y, zf}, T::HighBeam, white);
+    beam(high, engine::LightType::Spot, white, 2.0f, 90.0f, 30.0f, {1, 0, 0});
+    lamp(left ? "IndicatorFrontLeft" : "IndicatorFrontRight", chassis, parts.small_lamp, parts.amber_lens,
+         {sx * (side - 0.1f), y, zf}, left ? T::IndicatorLeft : T::IndicatorRight, amber);
+    // Back: brake and tail outboard, reverse inboard, the indicator at the corner.
+    VKT_Light& brake = lamp(left ? "BrakeLightLeft" : "BrakeLightRight", chassis, parts.big_lamp, parts.tail_lens,
+                            {sx * (side - 0.32f), y, zb}, T::Brake, red);
+    beam(brake, engine::LightType::Point, red, 0.6f, 4.0f, 30.0f, {0, 180, 0});
+    VKT_Light& reverse = lamp(left ? "ReverseLightLeft" : "ReverseLightRight", chassis, parts.small_lamp,
+                              parts.reverse_lens, {sx * (side - 0.58f), y, zb}, T::Reverse, white);
+    beam(reverse, engine::LightType::Spot, white, 0.8f, 12.0f, 70.0f, {10, 180, 0});
+    lamp(left ? "IndicatorRearLeft" : "IndicatorRearRight", chassis, parts.small_lamp, parts.amber_lens,
+         {sx * (side - 0.1f), y, zb}, left ? T::IndicatorLeft : T::IndicatorRight, amber);
+  }
+
+  // Exhaust: the pipe, with smoke and flame systems turned so that their up axis points out of it
+  // (backwards, -Z of the car).
+  engine::SceneObject& pipe = mesh_object("Exhaust", root, parts.pipe, parts.pipe_metal,
+                                          {-(hx - 0.35f), b.clearance + 0.06f, -hz - 0.06f});
+  auto& exhaust = pipe.add_component<VKT_Exhaust>();
+  engine::SceneObject& smoke_o = engine::create_object("ExhaustSmoke", &pipe);
+  smoke_o.node().set_local_position({0, 0, -0.1f});
+  smoke_o.node().set_local_euler_angles({-90, 0, 0});
+  auto& smoke = smoke_o.add_component<engine::ParticleSystem>();
+  smoke.emission_enabled = false;
+  smoke.rate = 0.0f;
+  smoke.lifetime = 1.1f;
+  smoke.speed = 1.0f;
+  smoke.spread = 0.35f;
+  smoke.gravity = -0.4f;  // warm: drifts up a little
+  smoke.size = 0.1f;
+  smoke.start_color = {0.55f, 0.55f, 0.58f, 0.28f};
+  smoke.end_color = {0.75f, 0.75f, 0.78f, 0.0f};
+  smoke.max_particles = 60;
+  exhaust.smoke = smoke;
+  engine::SceneObject& flame_o = engine::create_object("ExhaustFlame", &pipe);
+  flame_o.node().set_local_position({0, 0, -0.1f});
+  flame_o.node().set_local_euler_angles({-90, 0, 0});
+  auto& flame = flame_o.add_component<engine::ParticleSystem>();
+  flame.emission_enabled = false;
+  flame.lifetime = 0.09f;
+  flame.speed = 5.0f;
+  flame.spread = 0.15f;
+  flame.gravity = 0.0f;
+  flame.size = 0.09f;
+  flame.start_color = {1.0f, 0.85f, 0.35f, 1.0f};
+  flame.end_color = {1.0f, 0.25f, 0.0f, 0.0f};
+  flame.max_particles = 32;
+  exhaust.flame = flame;
+
+  root.add_component<VKT_Skidmarks>().width = 0.22f;  // the wheel models' width
+  if (!chassis.get_component<VKT_Chassis>()) chassis.add_component<VKT_Chassis>();
 }
 
 void build_car(const VehicleSpec& s, const Built& parts, engine::SceneObject& root) {
@@ -297,6 +404,8 @@ void build_car(const VehicleSpec& s, const Built& parts, engine::SceneObject& ro
     text.text = "DT " + std::to_string(s.number);
     text.character_size = 0.09f;
   }
+
+  add_effects(s, b, parts, root, chassis);
 }
 
 }  // namespace
@@ -368,6 +477,16 @@ static const Built& built(int number) {
   b.wheel = wheel_mesh(s.wheel_radius_m, 0.22f);
   b.steering = box_mesh("Steering Wheel", {0.36f, 0.36f, 0.04f});
   b.plate = box_mesh("Plate", {0.52f, 0.12f, 0.01f});
+  b.big_lamp = box_mesh("Lamp", {0.3f, 0.1f, 0.03f});
+  b.small_lamp = box_mesh("Small Lamp", {0.14f, 0.08f, 0.03f});
+  b.pipe = box_mesh("Exhaust Pipe", {0.09f, 0.09f, 0.2f});
+  b.head_lens = engine::Material::make(s.object + " Head Lens", {0.85f, 0.86f, 0.82f, 1});
+  b.head_lens->smoothness = 0.9f;
+  b.tail_lens = engine::Material::make(s.object + " Tail Lens", {0.38f, 0.03f, 0.03f, 1});
+  b.amber_lens = engine::Material::make(s.object + " Indicator Lens", {0.55f, 0.32f, 0.05f, 1});
+  b.reverse_lens = engine::Material::make(s.object + " Reverse Lens", {0.75f, 0.75f, 0.75f, 1});
+  b.pipe_metal = engine::Material::make(s.object + " Exhaust Pipe", {0.35f, 0.35f, 0.37f, 1});
+  b.pipe_metal->metallic = 0.8f;
   const Built* parts = &b;
   const VehicleSpec* spec = &s;
   b.tmpl = engine::Template{s.object, [parts, spec](engine::SceneObject& root) { build_car(*spec, *parts, root); }};

@@ -106,7 +106,7 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // ---------------------------------------------------------------------------------------------
   float engineInertia = 1.0f;           // rpm change per step is at most 100 × this
   bool useRevLimiter = true;
-  bool useExhaustFlame = true;
+  // useExhaustFlame: VKT_CarState.
   bool useClutchMarginAtFirstGear = true;
   float highspeedsteerAngle = 15.0f;
   float highspeedsteerAngleAtspeed = 100.0f;  // km/h
@@ -137,7 +137,7 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // ---------------------------------------------------------------------------------------------
   // Driver inputs and engine state
   // ---------------------------------------------------------------------------------------------
-  bool cutGas = false;        // throttle cut by the rev limiter
+  // cutGas (throttle cut by the rev limiter): VKT_CarState.
   float idleInput = 0.0f;     // idle throttle (computed)
   float fuelInput = 0.0f;     // 1 while the engine runs
   bool permanentGas = false;  // throttle held at full

@@ -1,7 +1,7 @@
 #pragma once
 // VKT_CarState: the part of a car's controller that the vehicle package's own components read and
 // write: the per-wheel components (VKT_WheelCollider), the scene manager, the on-screen control
-// panel, the dashboard and its gear lever, the chassis, lights and camera. The game's controller
+// panel, the dashboard and its gear lever, the chassis, lights, exhaust, skid marks and camera. The game's controller
 // VKT_CarControllerV3 (vehicle/car_controller.h) derives from it, so every field here is one of
 // the controller's own fields under the same name; the package never needs the game's headers.
 //
@@ -78,6 +78,8 @@ class VKT_CarState : public engine::Behaviour {
   bool useNOS = false;
   float NoS = 100.0f;                // boost reserve 0..100
   float clutchInput = 0.0f;          // 0 engaged .. 1 disengaged
+  bool cutGas = false;               // throttle cut by the rev limiter (every physics step)
+  bool useExhaustFlame = true;       // the exhaust shows flames while the limiter cuts the gas
 
   // --- raw driver inputs, written by one writer per frame ---
   float gasInput = 0.0f;      // raw throttle 0..1 (the keyboard axis may give -1..1)

@@ -13,35 +13,40 @@ using engine::clamp01;
 
 void VKT_Exhaust::on_start() { car_ = object().get_component_in_parent<VKT_CarState>(); }
 
-float VKT_Exhaust::SmokeRate(VKT_CarState& car) {
+float VKT_Exhaust::SmokeRate(VKT_CarState& car) const {
   if (!car.engineRunning) return 0.0f;
-  const float revs = car.maxEngineRPM > 0.0f ? clamp01(car.engineRPM / car.maxEngineRPM) : 0.0f;
-  const float load = clamp01(car._gasInput());
-  return engine::lerp(minSmokeRate, maxSmokeRate, 0.5f * revs + 0.5f * load * revs);
+  return engine::lerp(minSmokeRate, maxSmokeRate, clamp01(car._gasInput()));
 }
 
-bool VKT_Exhaust::FlamePops(VKT_CarState& car, float lastGas) const {
-  if (!useExhaustFlame || !car.engineRunning || sinceFlame_ < flameCooldown) return false;
-  const float gas = clamp01(car._gasInput());
-  const bool high = car.engineRPM >= flameRPMShare * car.maxEngineRPM;
-  const bool lifted = lastGas >= 0.5f && gas < 0.1f;                       // overrun bang
-  const bool limiter = gas > 0.5f && car.engineRPM >= 0.98f * car.maxEngineRPM;  // limiter cut
-  return high && (lifted || limiter);
+bool VKT_Exhaust::FlameOn(const VKT_CarState& car) {
+  return car.useExhaustFlame && car.engineRunning && car.cutGas;
+}
+
+void VKT_Exhaust::on_physics_step() {
+  // The limiter may cut and release the gas within one frame's physics steps.
+  if (const VKT_CarState* car = car_.get(); car && FlameOn(*car)) cutSeen_ = true;
 }
 
 void VKT_Exhaust::on_frame() {
   VKT_CarState* car = car_.get();
   if (!car) return;
-  sinceFlame_ += engine::Time::delta_time();
   if (engine::ParticleSystem* s = smoke.get()) {
     s->rate = SmokeRate(*car);
     s->emission_enabled = s->rate > 0.0f;
+    const float gas = car->engineRunning ? clamp01(car->_gasInput()) : 0.0f;
+    s->speed = engine::lerp(minSmokeSpeed, maxSmokeSpeed, gas) * (car->engineRunning ? car->_boostInput() : 1.0f);
   }
-  if (engine::ParticleSystem* f = flame.get(); f && FlamePops(*car, lastGas_)) {
-    f->emit(flameBurst);
-    sinceFlame_ = 0.0f;
+  const bool on = FlameOn(*car) || (cutSeen_ && car->useExhaustFlame && car->engineRunning);
+  cutSeen_ = false;
+  if (engine::ParticleSystem* f = flame.get()) {
+    if (on && !flaming_) {
+      f->play();
+      f->emit(flameBurst);
+    }
+    f->rate = flameRate;
+    f->emission_enabled = on;
   }
-  lastGas_ = clamp01(car->_gasInput());
+  flaming_ = on;
 }
 
 // =============================================================================================

@@ -1,11 +1,16 @@
 #pragma once
 // The vehicle package's particle effects: exhaust smoke and flames, and the contact sparks.
 //
-// VKT_Exhaust sits on an exhaust-pipe object of a car (a child, pointing backwards along +Z of
-// the pipe) and drives two particle systems: `smoke`, whose rate follows engine speed and
-// throttle while the engine runs, and `flame`, which pops a short burst when the throttle is
-// lifted at high engine speed or the rev limiter cuts in. It reads the car's state only
-// (VKT_CarState among its parents).
+// VKT_Exhaust sits on an exhaust-pipe object of a car and drives two particle systems (children
+// of the pipe whose up axis points out of it, the way the engine's particles fly):
+//   smoke   while the engine runs, `minSmokeRate` particles/s at a closed throttle rising to
+//           `maxSmokeRate` at full (_gasInput), blown out faster with the throttle and with boost
+//           (_boostInput); none with the engine off
+//   flame   while the rev limiter cuts the gas (cutGas) on a car with useExhaustFlame and a running
+//           engine: a burst of `flameBurst` the moment the cut starts, then `flameRate` particles/s
+//           for as long as it lasts; dark otherwise. A cut that starts and ends between two frames
+//           still shows for one frame.
+// It reads the car's state only (VKT_CarState among its parents).
 //
 // VKT_OneShotParticles ends a particle system's play after `duration` seconds: the engine's
 // particle systems play until stopped, and a spark must finish so that it can fire again.
@@ -27,25 +32,29 @@ class VKT_CarState;
 class VKT_Exhaust : public engine::Behaviour {
  public:
   engine::Ref<engine::ParticleSystem> smoke, flame;
-  bool useExhaustFlame = true;     // the car template's switch (the controller's useExhaustFlame)
-  float minSmokeRate = 5.0f;       // particles/s at idle
-  float maxSmokeRate = 40.0f;      // particles/s at full throttle near the limiter
-  float flameRPMShare = 0.6f;      // a lift above this share of maxEngineRPM pops a flame
-  int flameBurst = 12;             // particles per pop
-  float flameCooldown = 0.25f;     // seconds between two pops
+  float minSmokeRate = 4.0f;       // particles/s at a closed throttle
+  float maxSmokeRate = 30.0f;      // particles/s at full throttle
+  float minSmokeSpeed = 0.6f;      // m/s out of the pipe at a closed throttle
+  float maxSmokeSpeed = 2.5f;      // m/s at full throttle, times _boostInput
+  int flameBurst = 8;              // particles when a cut starts
+  float flameRate = 90.0f;         // particles/s while it lasts
 
   // The smoke rate for the car's state (0 with the engine off).
-  float SmokeRate(VKT_CarState& car);
-  // Whether this frame pops a flame, given last frame's throttle.
-  bool FlamePops(VKT_CarState& car, float lastGas) const;
+  float SmokeRate(VKT_CarState& car) const;
+  // Whether the car's state shows flames: the limiter cuts the gas of a running engine on a car
+  // that uses them.
+  static bool FlameOn(const VKT_CarState& car);
+  // Flames shown this frame (what the flame system's emission was last set to).
+  bool flaming() const { return flaming_; }
 
   void on_start() override;
+  void on_physics_step() override;
   void on_frame() override;
 
  private:
   engine::Ref<VKT_CarState> car_;
-  float lastGas_ = 0.0f;
-  float sinceFlame_ = 1e6f;
+  bool cutSeen_ = false;   // a physics step since the last frame had the gas cut
+  bool flaming_ = false;
 };
 
 class VKT_OneShotParticles : public engine::Behaviour {

@@ -4,7 +4,6 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
-#include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "vkt/car_state.h"
 
@@ -13,14 +12,17 @@ float VKT_Light::Brightness(VKT_CarState& car, LightType type, float tailShare, 
   auto blink = [&](I side) {
     if (car.indicatorsOn != side && car.indicatorsOn != I::All) return 0.0f;
     const float period = blinkPeriod > 0.0f ? blinkPeriod : 1.0f;
-    return std::fmod(car.indicatorTimer, period) < period / 2.0f ? 1.0f : 0.0f;
+    // fmod keeps the sign of a negative timer; the phase is taken from 0..period either way.
+    float phase = std::fmod(car.indicatorTimer, period);
+    if (phase < 0.0f) phase += period;
+    return phase < period / 2.0f ? 1.0f : 0.0f;
   };
   switch (type) {
     case LightType::LowBeam: return car.lowBeamHeadLightsOn ? 1.0f : 0.0f;
     case LightType::HighBeam: return car.highBeamHeadLightsOn ? 1.0f : 0.0f;
     case LightType::Brake:
       if (car._brakeInput() >= 0.1f) return 1.0f;
-      return car.lowBeamHeadLightsOn ? tailShare : 0.0f;
+      return car.lowBeamHeadLightsOn ? engine::clamp01(tailShare) : 0.0f;
     case LightType::Reverse: return car.direction == -1 ? 1.0f : 0.0f;
     case LightType::IndicatorLeft: return blink(I::Left);
     case LightType::IndicatorRight: return blink(I::Right);
@@ -32,6 +34,7 @@ void VKT_Light::on_start() {
   car_ = object().get_component_in_parent<VKT_CarState>();
   if (engine::Renderer* r = get_component<engine::Renderer>(); r && r->material()) {
     lens_ = std::make_shared<engine::Material>(*r->material());
+    darkLook_ = lens_->look == engine::MaterialLook::Emissive ? engine::MaterialLook::Lit : lens_->look;
     r->set_material(lens_);
   }
 }
@@ -42,7 +45,7 @@ void VKT_Light::on_frame() {
   current_ = Brightness(*car, lightType, tailShare, blinkPeriod);
   if (lens_) {
     lens_->emission = emission * current_;
-    if (current_ > 0.0f) lens_->look = engine::MaterialLook::Emissive;
+    lens_->look = current_ > 0.0f ? engine::MaterialLook::Emissive : darkLook_;
   }
   if (engine::Light* l = get_component<engine::Light>()) {
     l->intensity = intensity * current_;

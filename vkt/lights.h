@@ -5,24 +5,28 @@
 //
 //   LowBeam        lowBeamHeadLightsOn
 //   HighBeam       highBeamHeadLightsOn
-//   Brake          full while the brake is pressed (_brakeInput >= 0.1); at `tailShare` as a tail
-//                  lamp while the low beams are on
+//   Brake          full while the brake is pressed (_brakeInput >= 0.1, so in reverse with the
+//                  automatic gearbox the throttle pedal, which brakes there); at `tailShare` as a
+//                  tail lamp while the low beams are on
 //   Reverse        while reversing (direction == -1)
 //   IndicatorLeft, IndicatorRight
 //                  blinking by the car's indicatorTimer while indicatorsOn is that side or All:
-//                  lit for the first half of every `blinkPeriod` seconds
+//                  lit for the first half of every `blinkPeriod` seconds, so every indicator of a
+//                  car blinks in step with the others
 //
-// The lens gets a material of its own at start (copied from the shared one), so one car's
-// brake lights never light another car's.
+// The lens gets a material of its own at start (copied from the shared one), so one car's brake
+// lights never light another car's. A lit lens glows (look Emissive, `emission` × brightness); a
+// dark one goes back to the look it came with. The beam's intensity is `intensity` × brightness
+// and the Light is switched off while the lamp is dark.
 
 #include <memory>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "engine/render/material.h"
 
 namespace engine {
-struct Material;
 class Light;
 }  // namespace engine
 class VKT_CarState;
@@ -32,14 +36,17 @@ class VKT_Light : public engine::Behaviour {
   enum class LightType { LowBeam, HighBeam, Brake, Reverse, IndicatorLeft, IndicatorRight };
 
   LightType lightType = LightType::LowBeam;
-  engine::Vec3 emission{1.0f, 0.95f, 0.8f};  // lens glow at full
+  engine::Vec3 emission{1.0f, 0.95f, 0.8f};  // lens glow at full, linear 0..1
   float intensity = 1.0f;                    // beam intensity at full (engine Light)
-  float tailShare = 0.3f;                    // brake lamp as a tail lamp
-  float blinkPeriod = 1.0f;                  // seconds, indicators
+  float tailShare = 0.3f;                    // brake lamp as a tail lamp, 0..1
+  float blinkPeriod = 1.0f;                  // seconds per on-off cycle of the indicators
 
   // 0..1: how bright a lamp of this type is for the car's state.
   static float Brightness(VKT_CarState& car, LightType type, float tailShare = 0.3f, float blinkPeriod = 1.0f);
   float current() const { return current_; }
+  bool lit() const { return current_ > 0.0f; }
+  // The lens material of this lamp (its own copy; nullptr without a Renderer).
+  const engine::Material* lens() const { return lens_.get(); }
 
   void on_start() override;
   void on_frame() override;
@@ -47,5 +54,6 @@ class VKT_Light : public engine::Behaviour {
  private:
   engine::Ref<VKT_CarState> car_;
   std::shared_ptr<engine::Material> lens_;
+  engine::MaterialLook darkLook_ = engine::MaterialLook::Lit;
   float current_ = 0.0f;
 };
