@@ -18,6 +18,7 @@
 #include "garage/number_plate.h"
 #include "scenes/garage_cars.h"
 #include "scenes/scene_kit.h"
+#include "vehicle/car_controller.h"
 #include "vkt/car_camera.h"
 #include "vkt/dashboard.h"
 #include "vkt/mobile_controls.h"
@@ -44,6 +45,44 @@ class FollowPlayer : public engine::Behaviour {
     if (engine::SceneObject* p = engine::find_with_tag("Player")) cam->SetTarget(p);
   }
 };
+
+// Moves the dashboard display's widgets under `target` once the display has made them (it makes
+// them under its own object, the canvas), so that the HUD's "Dashboard" object is what shows
+// them and deactivating it hides them.
+class DashboardUnder : public engine::Behaviour {
+ public:
+  engine::Ref<engine::SceneObject> target;
+  void on_create() override {
+    auto* dash = get_component<VKT_Dashboard>();
+    engine::SceneObject* to = target.get();
+    if (!dash || !to || !dash->speedText) return;
+    engine::SceneObject* root = &dash->speedText->object();
+    while (root->parent() && root->parent() != &object()) root = root->parent();
+    if (root->parent() == &object()) root->node().set_parent(&to->node(), false);
+  }
+};
+
+// Gives the dashboard display the player's car to read, once the car exists.
+class DashboardFollowsPlayer : public engine::Behaviour {
+ public:
+  void on_frame() override {
+    auto* dash = get_component<VKT_Dashboard>();
+    if (!dash || dash->car) return;
+    if (engine::SceneObject* p = engine::find_with_tag("Player"))
+      if (auto* c = p->get_component<VKT_CarControllerV3>()) dash->car = c;
+  }
+};
+
+// The world's car templates: the showroom's, driven by the player (the car wires itself to the
+// HUD at its creation only when it is the player's).
+engine::Template players_car(int n) {
+  engine::Template t = garage_cars::car(n);
+  if (!t) return t;
+  return engine::Template{t.name, [build = t.build](engine::SceneObject& root) {
+    build(root);
+    if (auto* c = root.get_component<VKT_CarControllerV3>()) c->playercontrolled = true;
+  }};
+}
 
 void sky_and_sun(engine::Engine& e) {
   auto& L = e.lighting();
@@ -165,34 +204,39 @@ void build_open_world(engine::Engine& e) {
   money.Cashtext = &cash_text;
 
   // Options (with the pause control), dashboard and on-screen controls: the three HUD parts that
-  // cut-scenes hide.
+  // cut-scenes hide. The package's components that drive them sit on the canvas itself, where
+  // HideCanvas switches them off; the widgets they work on live under the three tagged objects.
+  hud.add_component<engine::RectPlacement>().stretch();  // the canvas spans the screen
   auto& options = kit::panel("OptionsButton", hud, {0, 0}, {30, 30}, {150, 90}, {0, 0, 0, 0});
   options.set_tag("OptionsButton");
   auto& dash_obj = engine::create_object("Dashboard", &hud);
   dash_obj.set_tag("Dashboard");
-  auto& dash = dash_obj.add_component<VKT_Dashboard>();
+  dash_obj.add_component<engine::RectPlacement>().place({0.5f, 1}, {0, -30}, {420, 250});
+  hud.add_component<VKT_Dashboard>();
+  hud.add_component<DashboardUnder>().target = &dash_obj;
+  hud.add_component<DashboardFollowsPlayer>();
   auto& controls = engine::create_object("ControllerBut", &hud);
   controls.set_tag("ControllerBut");
   controls.add_component<engine::RectPlacement>().stretch();
-  auto& mobile = controls.add_component<VKT_MobileControls>();
-  auto pedal = [&](const char* name, Vec2 anchor, Vec2 offset, Vec2 size, const char* caption) {
-    auto& b = kit::button(name, controls, anchor, offset, size, caption, {0.1f, 0.12f, 0.16f, 0.6f}, nullptr, 40);
+  auto& mobile = hud.add_component<VKT_MobileControls>();
+  auto pedal = [&](const char* name, Vec2 anchor, Vec2 offset, Vec2 size, const char* caption, float font) {
+    auto& b = kit::button(name, controls, anchor, offset, size, caption, {0.1f, 0.12f, 0.16f, 0.6f}, nullptr, font);
     return engine::Ref<engine::Button>(b);
   };
-  mobile.leftButton = pedal("SteerLeft", {0, 1}, {40, -40}, {170, 170}, "<");
-  mobile.rightButton = pedal("SteerRight", {0, 1}, {230, -40}, {170, 170}, ">");
-  mobile.brakeButton = pedal("BrakePedal", {1, 1}, {-230, -40}, {170, 200}, "BRAKE");
-  mobile.gasButton = pedal("GasPedal", {1, 1}, {-40, -40}, {170, 240}, "GAS");
-  mobile.handbrakeButton = pedal("HandbrakePedal", {1, 1}, {-420, -40}, {170, 120}, "HB");
-  auto& drift = kit::button("DriftMode", hud, {1, 0}, {-30, 126}, {200, 64}, "DRIFT", kit::kNeutral, nullptr, 28);
+  mobile.leftButton = pedal("SteerLeft", {0, 1}, {40, -40}, {170, 170}, "<", 64);
+  mobile.rightButton = pedal("SteerRight", {0, 1}, {230, -40}, {170, 170}, ">", 64);
+  mobile.brakeButton = pedal("BrakePedal", {1, 1}, {-230, -40}, {170, 200}, "BRAKE", 34);
+  mobile.gasButton = pedal("GasPedal", {1, 1}, {-40, -40}, {170, 240}, "GAS", 40);
+  mobile.handbrakeButton = pedal("HandbrakePedal", {1, 1}, {-420, -40}, {170, 120}, "HB", 36);
+  // The handling switch under the cash: the car shows one of the two at a time (drift first).
+  auto& drift = kit::button("DriftMode", hud, {1, 0}, {-30, 126}, {220, 70}, "DRIFT", kit::kAccent, nullptr, 32);
   drift.object().set_tag("DriftMode");
-  auto& grip = kit::button("GripMode", hud, {1, 0}, {-30, 126}, {200, 64}, "GRIP", kit::kNeutral, nullptr, 28);
+  auto& grip = kit::button("GripMode", hud, {1, 0}, {-30, 126}, {220, 70}, "GRIP", kit::kBlue, nullptr, 32);
   grip.object().set_tag("GripMode");
   auto& handbrake_tag = engine::create_object("Handbrakebutton", &controls);
   handbrake_tag.set_tag("Handbrakebutton");
 
-  auto& hide = hud.add_component<HideCanvas>();
-  hide.hud_parts = {engine::Ref<engine::Component>(&mobile), engine::Ref<engine::Component>(&dash)};
+  hud.add_component<HideCanvas>();
   activity_placeholders(hud);
 
   // Pause: the pause control on the options, and a panel with resume and back to the menu.
@@ -216,7 +260,7 @@ void build_open_world(engine::Engine& e) {
   // The chosen car, then the components that look for it.
   auto& loader_obj = e.create_object("CarLoader");
   auto& loader = loader_obj.add_component<LoadCarSelected>();
-  for (int n = 1; n <= 15; ++n) loader.Vehicle[n] = garage_cars::car(n);
+  for (int n = 1; n <= 15; ++n) loader.Vehicle[n] = players_car(n);
   loader.SpawnCar = spawn;
   auto& tuning = e.create_object("TuningLoader");
   tuning.add_component<LoadStats>();

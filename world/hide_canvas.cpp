@@ -1,6 +1,8 @@
 #include "world/hide_canvas.h"
 
 #include "engine/core/engine.h"
+#include "vkt/dashboard.h"
+#include "vkt/mobile_controls.h"
 
 void HideCanvas::on_start() {
   OptionsButton = engine::find_with_tag("OptionsButton");
@@ -11,6 +13,8 @@ void HideCanvas::on_start() {
 void HideCanvas::SetShown(bool shown) {
   for (auto* o : {OptionsButton.get(), Dashboard.get(), ControllerBut.get()})
     if (o) o->set_active(shown);
-  for (const auto& c : hud_parts)
-    if (engine::Component* part = c.get()) part->set_enabled(shown);
+  // The canvas's own HUD components, looked up at each call.
+  engine::SceneObject& canvas = object();
+  for (auto* controls : canvas.get_components<VKT_MobileControls>()) controls->set_enabled(shown);
+  for (auto* display : canvas.get_components<VKT_Dashboard>()) display->set_enabled(shown);
 }

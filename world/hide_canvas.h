@@ -1,13 +1,15 @@
 #pragma once
 // HideCanvas: hides and shows the driving HUD for cut-scenes (race fly-bys, scenery spots, the
-// circuit race). It sits on the HUD canvas, the object tagged "CanvasVKT".
+// circuit race). It sits on the HUD canvas, the object tagged "CanvasVKT", next to the vehicle
+// package's on-screen driving controls (VKT_MobileControls) and dashboard display (VKT_Dashboard).
 //   start          find the objects tagged "OptionsButton", "Dashboard" and "ControllerBut"
-//   HideTheCanvas  deactivate them and disable the HUD's package components (the on-screen
-//                  driving controls, the dashboard display and its gauges), listed in hud_parts
-//   ShowCanvas     activate them and enable the same components again
-// Both are idempotent. An object not found at start is skipped.
-
-#include <vector>
+//   HideTheCanvas  deactivate them, then disable the package's HUD components on this same object
+//   ShowCanvas     activate them and enable those components again
+// Both are idempotent. An object not found at start is skipped, and so is a component that the
+// canvas does not carry. Components of the same types on other objects (a second dashboard on
+// a child, say) are left alone: the switch is about this canvas's own HUD parts. The package has
+// no separate gauges component: its dashboard display draws the gauges, so disabling it covers
+// both.
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
@@ -15,9 +17,6 @@
 
 class HideCanvas : public engine::Behaviour {
  public:
-  // The vehicle package's HUD components on this canvas that hiding switches off; set by the scene.
-  std::vector<engine::Ref<engine::Component>> hud_parts;
-
   void HideTheCanvas() { SetShown(false); }
   void ShowCanvas() { SetShown(true); }
 

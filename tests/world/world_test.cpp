@@ -11,6 +11,10 @@
 #include "scenes/scene_list.h"
 #include "world/hide_canvas.h"
 #include "world/links.h"
+#include "vehicle/car_controller.h"
+#include "vkt/dashboard.h"
+#include "vkt/mobile_controls.h"
+#include "engine/ui/widgets.h"
 
 namespace {
 
@@ -24,20 +28,100 @@ TEST(SceneFlow, TheMenuIsSilentAndTheWorldsAreNot) {
   }
 }
 
+// The HUD switch on a canvas of its own: the three tagged objects, and the package's controls and
+// dashboard display on the canvas itself. A dashboard on another object is not the canvas's and
+// stays as it is.
+TEST(SceneFlow, TheHudSwitchActsOnTheTaggedObjectsAndTheCanvasComponents) {
+  engine::Engine e;
+  auto& canvas = e.create_object("CanvasVKT");
+  canvas.add_component<engine::Canvas>();
+  canvas.add_component<engine::RectPlacement>().stretch();
+  auto& controls = canvas.add_component<VKT_MobileControls>();
+  auto& display = canvas.add_component<VKT_Dashboard>();
+  std::vector<engine::SceneObject*> parts;
+  for (const char* tag : {"OptionsButton", "Dashboard", "ControllerBut"}) {
+    auto& o = e.create_object(tag, &canvas);
+    o.set_tag(tag);
+    parts.push_back(&o);
+  }
+  auto& other = e.create_object("SpareDashboard", &canvas);
+  auto& other_display = other.add_component<VKT_Dashboard>();
+  auto& h = canvas.add_component<HideCanvas>();
+  e.frame(1.0f / 60);  // on_start finds the tagged objects
+  ASSERT_EQ(h.dashboard(), parts[1]);
+
+  h.HideTheCanvas();
+  for (auto* o : parts) EXPECT_FALSE(o->active_self()) << o->name();
+  EXPECT_FALSE(controls.enabled());
+  EXPECT_FALSE(display.enabled());
+  EXPECT_TRUE(other_display.enabled());
+  EXPECT_TRUE(other.active_self());
+
+  h.ShowCanvas();
+  for (auto* o : parts) EXPECT_TRUE(o->active_self()) << o->name();
+  EXPECT_TRUE(controls.enabled());
+  EXPECT_TRUE(display.enabled());
+}
+
+// On the open world: the switch sits on the HUD canvas with the package's components, hiding
+// takes the dashboard's readings off the screen, and hiding twice then showing once shows it all.
 TEST(SceneFlow, HidingTwiceAndShowingOnceLeavesTheHudShown) {
   register_game_scenes();
   engine::Engine e;
   ASSERT_TRUE(e.load_scene_now(1));
   e.frame(1.0f / 60);
-  HideCanvas* h = e.find_component<HideCanvas>();
+  engine::SceneObject* canvas = e.find_with_tag("CanvasVKT");
+  ASSERT_NE(canvas, nullptr);
+  HideCanvas* h = canvas->get_component<HideCanvas>();
+  auto* controls = canvas->get_component<VKT_MobileControls>();
+  auto* display = canvas->get_component<VKT_Dashboard>();
   ASSERT_NE(h, nullptr);
+  ASSERT_NE(controls, nullptr);
+  ASSERT_NE(display, nullptr);
+  ASSERT_NE(display->speedText, nullptr);
+  EXPECT_TRUE(display->speedText->object().active_in_hierarchy());
+
   h->HideTheCanvas();
   EXPECT_EQ(e.find_with_tag("Dashboard"), nullptr);
-  for (const auto& part : h->hud_parts) EXPECT_FALSE(part->enabled());
+  EXPECT_FALSE(controls->enabled());
+  EXPECT_FALSE(display->enabled());
+  EXPECT_FALSE(display->speedText->object().active_in_hierarchy()) << "the readings stay on screen";
   h->HideTheCanvas();
   h->ShowCanvas();
   for (const char* tag : {"OptionsButton", "Dashboard", "ControllerBut"}) EXPECT_NE(e.find_with_tag(tag), nullptr) << tag;
-  for (const auto& part : h->hud_parts) EXPECT_TRUE(part->enabled());
+  EXPECT_TRUE(controls->enabled());
+  EXPECT_TRUE(display->enabled());
+  EXPECT_TRUE(display->speedText->object().active_in_hierarchy());
+}
+
+// The world's car is the player's: it wires the HUD, starting in grip with the drift button
+// shown, and the dashboard reads it.
+TEST(SceneFlow, TheWorldCarStartsWithTheDriftButtonShown) {
+  register_game_scenes();
+  engine::Engine e;
+  ASSERT_TRUE(e.load_scene_now(0));  // the menu leaves the carrier with vehicle 1
+  e.frame(1.0f / 60);
+  ASSERT_TRUE(e.load_scene_now(1));
+  for (int i = 0; i < 3; ++i) e.frame(1.0f / 60);
+  engine::SceneObject* car = e.find_with_tag("Player");
+  ASSERT_NE(car, nullptr);
+  auto* c = car->get_component<VKT_CarControllerV3>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->playercontrolled);
+  engine::SceneObject* drift = e.find("DriftMode");
+  ASSERT_NE(drift, nullptr);
+  EXPECT_EQ(e.find("GripMode"), nullptr) << "the grip button shows at start";
+  drift->get_component<engine::Button>()->click();
+  EXPECT_FALSE(c->TCS);
+  EXPECT_FALSE(drift->active_self());
+  engine::SceneObject* grip = e.find("GripMode");
+  ASSERT_NE(grip, nullptr);
+  grip->get_component<engine::Button>()->click();
+  EXPECT_TRUE(c->TCS);
+  EXPECT_TRUE(drift->active_self());
+  EXPECT_FALSE(grip->active_self());
+  auto* display = e.find_with_tag("CanvasVKT")->get_component<VKT_Dashboard>();
+  EXPECT_EQ(display->car.get(), static_cast<VKT_CarState*>(c));
 }
 
 TEST(SceneFlow, LinksOpenTheirSettingsAddressesOnly) {
