@@ -1,7 +1,10 @@
 // Scene 0: the main menu and the showroom. A dark hall with a lit turntable on which the shown
-// car turns slowly; around it the interface: cash top right, the car's information top left, the
-// previous and next arrows at the sides, the paint shop on the right, the drive / buy control at
-// the bottom with sell and tuning beside it, the number plate bottom left, the links bottom right.
+// car turns slowly; around it the interface, laid out on the 1920 x 1080 reference in three
+// columns so that nothing overlaps at 16:9:
+//   left   (x 40..560)     title, the car's information, the tuning panel when open, the plate
+//   centre (x 580..1320)   the car; at the bottom the drive / buy control between the previous and
+//                          next arrows, with sell and tuning in a row above it
+//   right  (x 1340..1880)  cash and the free cash, the paint shop, play online, the links
 // Every control is an object named after the field or operation the scenarios address it by.
 
 #include "scenes/main_menu.h"
@@ -86,6 +89,11 @@ VKT_CarControllerV3* player_controller() {
 
 std::string cash(std::int32_t v) { return Money::FormatCash(v); }
 
+// The bottom of the centre column, in reference pixels from the bottom centre: the drive / buy
+// control (440 wide) between the arrows, and the sell and tuning row above the drive control.
+constexpr float kArrowOffset = 295.0f;       // arrow centres: 220 + 20 + 110 / 2 from the middle
+constexpr float kSecondRowOffset = -164.0f;  // the drive control is 110 tall, 40 up, 14 apart
+
 void build_hall(engine::Engine& e) {
   auto& L = e.lighting();
   L.clear_color = {0.05f, 0.06f, 0.08f};
@@ -108,7 +116,9 @@ void build_hall(engine::Engine& e) {
   kit::box("BackWall", nullptr, {0, 4, -9}, {40, 8, 0.3f}, wall);
   kit::box("LeftWall", nullptr, {-14, 4, 0}, {0.3f, 8, 30}, wall);
   kit::box("RightWall", nullptr, {14, 4, 0}, {0.3f, 8, 30}, wall);
-  for (int i = -2; i <= 2; ++i) kit::box("LightStrip", nullptr, {i * 5.0f, 6.5f, -8.8f}, {3.2f, 0.12f, 0.05f}, strip);
+  // Upright light strips on the back wall: they stay upright in the oblique view of the camera
+  // and end well inside the frame (the frame's top edge meets the wall at about 6.5 m).
+  for (int i = -3; i <= 3; ++i) kit::box("LightStrip", nullptr, {i * 4.0f, 2.6f, -8.8f}, {0.14f, 3.2f, 0.05f}, strip);
   kit::disc("StandRing", nullptr, {0, 0, 0}, 3.45f, 0.06f, ring);
   kit::disc("Stand", nullptr, {0, 0, 0}, 3.3f, 0.25f, stand);
 
@@ -137,8 +147,10 @@ void build_main_menu(engine::Engine& e) {
   // --- camera: a fixed three-quarter view of the stand; the follow camera stays off here ---
   auto& cam = e.create_object("CameraVKT");
   cam.add_component<engine::Camera>().field_of_view = 45.0f;
-  cam.node().set_position({4.6f, 2.1f, 7.2f});
-  cam.node().look_at({0.9f, 0.7f, 0});
+  // Aimed to the right of the stand so that the car sits in the middle of the free centre
+  // column, clear of the paint shop, and far enough back that it fits there when side-on.
+  cam.node().set_position({4.15f, 2.25f, 8.35f});
+  cam.node().look_at({0.07f, 0.7f, 0.43f});
   cam.add_component<VKT_CarCamera>().set_enabled(false);
 
   auto& spawn = e.create_object("SpawnCar");
@@ -182,7 +194,7 @@ void build_main_menu(engine::Engine& e) {
   auto& ui = kit::canvas("MenuCanvas");
   kit::label("Title", ui, {0, 0}, {40, 28}, {520, 90}, "DRIVETOWN", 64, engine::TextLabel::Align::Left).bold = true;
 
-  auto& cash_panel = kit::panel("CashPanel", ui, {1, 0}, {-30, 30}, {380, 84}, kit::kPanel);
+  auto& cash_panel = kit::panel("CashPanel", ui, {1, 0}, {-40, 30}, {380, 84}, kit::kPanel);
   auto& cash_text = kit::label("Cashtext", cash_panel, {0.5f, 0.5f}, {10, 0}, {340, 70}, "0 $", 46,
                                engine::TextLabel::Align::Right);
   cash_text.color = kit::kAccent;
@@ -191,7 +203,7 @@ void build_main_menu(engine::Engine& e) {
 
   auto& gift = wallet_object.add_component<FreeCash>();
   engine::Ref<FreeCash> gift_ref(gift);
-  auto& gift_button = kit::button("FreeCashButton", ui, {1, 0}, {-30, 128}, {380, 70}, "FREE  +3,000 $", kit::kBlue,
+  auto& gift_button = kit::button("FreeCashButton", ui, {1, 0}, {-40, 128}, {380, 70}, "FREE  +3,000 $", kit::kBlue,
                                   [gift_ref] { if (gift_ref) gift_ref->GetCash(); });
   gift.FreeCashButton = &gift_button.object();
 
@@ -207,12 +219,12 @@ void build_main_menu(engine::Engine& e) {
     const garage::ShowroomVehicle& row = garage::kShowroom[n];
 
     if (n >= 2) {
-      auto& b = kit::button("Next" + N, ui, {1, 0.5f}, {-40, -40}, {110, 170}, ">", kit::kNeutral,
+      auto& b = kit::button("Next" + N, ui, {0.5f, 1}, {kArrowOffset, -40}, {110, 110}, ">", kit::kNeutral,
                             [showroom_ref, n] { if (showroom_ref) showroom_ref->MoveTo(n); }, 80);
       menu.Next[n] = &b.object();
     }
     if (n <= 14) {
-      auto& b = kit::button("Back" + N, ui, {0, 0.5f}, {40, -40}, {110, 170}, "<", kit::kNeutral,
+      auto& b = kit::button("Back" + N, ui, {0.5f, 1}, {-kArrowOffset, -40}, {110, 110}, "<", kit::kNeutral,
                             [showroom_ref, n] { if (showroom_ref) showroom_ref->MoveTo(n); }, 80);
       menu.Back[n] = &b.object();
     }
@@ -242,8 +254,8 @@ void build_main_menu(engine::Engine& e) {
     menu.Select[n] = &select.object();
 
     if (garage::tradable(n)) {
-      auto& locked = kit::panel("Locked" + N, ui, {0.5f, 1}, {0, -40}, {560, 190}, kit::kPanel);
-      kit::label("LockedText", locked, {0.5f, 0}, {0, 14}, {520, 50}, "LOCKED", 38).color = {1, 1, 1, 0.8f};
+      auto& locked = kit::panel("Locked" + N, ui, {0.5f, 1}, {0, -40}, {440, 190}, kit::kPanel);
+      kit::label("LockedText", locked, {0.5f, 0}, {0, 14}, {400, 50}, "LOCKED", 36).color = {1, 1, 1, 0.8f};
       const std::int32_t price = row.price;
       std::function<void()> buy;
       std::string caption;
@@ -259,11 +271,11 @@ void build_main_menu(engine::Engine& e) {
                       [wallet, n] { if (wallet) wallet->BuyVehicle(n); });
         };
       }
-      kit::button("Buy" + N, locked, {0.5f, 1}, {0, -18}, {500, 100}, caption, kit::kAccent, buy, 44);
+      kit::button("Buy" + N, locked, {0.5f, 1}, {0, -18}, {400, 100}, caption, kit::kAccent, buy, 42);
       menu.Locked[n] = &locked;
 
       const std::int32_t refund = row.refund;
-      auto& sell = kit::button("Sell" + N, ui, {0.5f, 1}, {-390, -55}, {280, 80}, "SELL  +" + cash(refund), kit::kDanger,
+      auto& sell = kit::button("Sell" + N, ui, {0.5f, 1}, {-158, kSecondRowOffset}, {300, 76}, "SELL  +" + cash(refund), kit::kDanger,
                                [wallet, dialog, n, refund] {
                                  if (!wallet || !*dialog) return;
                                  (*dialog)->Ask("Sell " + std::string(garage_cars::display_name(n)) + " for " +
@@ -309,12 +321,12 @@ void build_main_menu(engine::Engine& e) {
     auto& toggle = toggle_obj.add_component<TuningPanel>();
     toggle.TuningPanell = &tuning;
     engine::Ref<TuningPanel> toggle_ref(toggle);
-    auto& tb = kit::button("TuningBut" + N, ui, {0.5f, 1}, {390, -55}, {280, 80}, "TUNING", kit::kNeutral,
+    auto& tb = kit::button("TuningBut" + N, ui, {0.5f, 1}, {158, kSecondRowOffset}, {300, 76}, "TUNING", kit::kNeutral,
                            [toggle_ref] { if (toggle_ref) toggle_ref->SetPanel(); }, 30);
     menu.TuningBut[n] = &tb.object();
 
     // Paint shop.
-    auto& shop_panel = kit::panel("ColorChanger" + N, ui, {1, 0.5f}, {-170, 70}, {540, 580}, kit::kPanel);
+    auto& shop_panel = kit::panel("ColorChanger" + N, ui, {1, 0}, {-40, 220}, {540, 580}, kit::kPanel);
     ColorChanger* shop = add_color_changer(shop_panel, n);
     const garage_cars::CarMaterials& mats = garage_cars::materials(n);
     shop->vehmat = mats.body;
@@ -351,6 +363,12 @@ void build_main_menu(engine::Engine& e) {
       auto& wb = kit::button(swatches[i].wheel_op, shop_panel, {0, 0}, wat, {112, 60}, "100 $", *swatches[i].colour,
                              op(swatches[i].wheel_op), 24);
       wb.object().get_component<engine::RectPlacement>()->pivot = {0, 0};
+      // Dark captions on light swatches (white, yellow), so that the price stays readable.
+      const Vec4& c = *swatches[i].colour;
+      if (0.3f * c.r + 0.59f * c.g + 0.11f * c.b > 0.6f)
+        for (engine::Button* b : {&bb, &wb})
+          if (engine::SceneObject* t = b->object().find_child(std::string(b->object().name()) + "Text"))
+            t->get_component<engine::TextLabel>()->color = {0.08f, 0.08f, 0.1f, 1};
     }
     const struct {
       const char* name;
@@ -371,10 +389,10 @@ void build_main_menu(engine::Engine& e) {
   }
 
   // Number plate.
-  auto& plate_panel = kit::panel("PlatePanel", ui, {0, 1}, {40, -40}, {560, 84}, kit::kPanel);
+  auto& plate_panel = kit::panel("PlatePanel", ui, {0, 1}, {40, -40}, {520, 84}, kit::kPanel);
   auto& field = e.create_object("InputField", &plate_panel);
   field.set_tag("InputField");
-  field.add_component<engine::RectPlacement>().place({0, 0.5f}, {14, 0}, {340, 64});
+  field.add_component<engine::RectPlacement>().place({0, 0.5f}, {14, 0}, {300, 64});
   auto& input = field.add_component<engine::TextInput>();
   input.character_limit = 10;
   input.placeholder = "YOUR PLATE";
@@ -383,7 +401,7 @@ void build_main_menu(engine::Engine& e) {
               [plate_ref] { if (plate_ref) plate_ref->SetLicensePlate(); }, 26);
 
   // Online room and the links.
-  kit::button("PlayOnline", ui, {1, 1}, {-40, -120}, {320, 70}, "PLAY ONLINE", kit::kBlue, [] { engine::load_scene(2); },
+  kit::button("PlayOnline", ui, {1, 1}, {-40, -160}, {540, 70}, "PLAY ONLINE", kit::kBlue, [] { engine::load_scene(2); },
               32);
   engine::Ref<Links> lr(links);
   const struct {
@@ -396,8 +414,10 @@ void build_main_menu(engine::Engine& e) {
                        {"PrivacyPolicy", "PRIVACY", &Links::PrivacyPolicy}};
   for (int i = 0; i < 4; ++i) {
     auto fn = link_buttons[i].op;
-    kit::button(link_buttons[i].name, ui, {1, 1}, {-40.0f - (3 - i) * 190.0f, -36}, {180, 56}, link_buttons[i].caption,
-                kit::kNeutral, [lr, fn] { if (lr) (lr.get()->*fn)(); }, 22);
+    // Two by two under the online control.
+    const Vec2 at{-40.0f - (1 - i % 2) * 275.0f, -40.0f - (1 - i / 2) * 60.0f};
+    kit::button(link_buttons[i].name, ui, {1, 1}, at, {265, 50}, link_buttons[i].caption, kit::kNeutral,
+                [lr, fn] { if (lr) (lr.get()->*fn)(); }, 24);
   }
 
   // Loading screen.
@@ -415,14 +435,18 @@ void build_main_menu(engine::Engine& e) {
 
   // Confirmation dialog, on top of everything but the loading screen.
   auto& dialog_canvas = kit::canvas("DialogCanvas", 40);
-  auto& dlg = kit::panel("ConfirmDialog", dialog_canvas, {0.5f, 0.5f}, {0, 0}, {780, 380}, {0.06f, 0.07f, 0.1f, 0.97f});
-  auto& question = kit::label("ConfirmText", dlg, {0.5f, 0}, {0, 40}, {720, 160}, "", 38);
+  // A dimmed screen behind it, so that the showroom's controls read as out of reach.
+  auto& dlg = kit::panel("ConfirmDialog", dialog_canvas, {0.5f, 0.5f}, {0, 0}, {1920, 1080}, {0, 0, 0, 0.55f});
+  auto& box = kit::panel("ConfirmBox", dlg, {0.5f, 0.5f}, {0, 0}, {1000, 400}, {0.06f, 0.07f, 0.1f, 0.98f});
+  kit::label("ConfirmTitle", box, {0.5f, 0}, {0, 34}, {940, 56}, "ARE YOU SURE?", 44).bold = true;
+  // One line for the question with the price and the balance (the longest fits at this size).
+  auto& question = kit::label("ConfirmText", box, {0.5f, 0}, {0, 116}, {940, 100}, "", 36);
   auto& dc = dlg.add_component<ConfirmDialog>();
   dc.ConfirmText = &question;
   engine::Ref<ConfirmDialog> dref(dc);
-  kit::button("ConfirmYes", dlg, {0.5f, 1}, {-170, -40}, {300, 90}, "YES", kit::kGo, [dref] { if (dref) dref->Yes(); },
+  kit::button("ConfirmYes", box, {0.5f, 1}, {-170, -44}, {300, 96}, "YES", kit::kGo, [dref] { if (dref) dref->Yes(); },
               40);
-  kit::button("ConfirmNo", dlg, {0.5f, 1}, {170, -40}, {300, 90}, "NO", kit::kDanger, [dref] { if (dref) dref->No(); },
+  kit::button("ConfirmNo", box, {0.5f, 1}, {170, -44}, {300, 96}, "NO", kit::kDanger, [dref] { if (dref) dref->No(); },
               40);
   dlg.set_active(false);
   *dialog = dref;
