@@ -27,7 +27,7 @@ void VKT_Exhaust::on_physics_step() {
   if (const VKT_CarState* car = car_.get(); car && FlameOn(*car)) cutSeen_ = true;
 }
 
-void VKT_Exhaust::on_frame() {
+void VKT_Exhaust::on_late_frame() {
   VKT_CarState* car = car_.get();
   if (!car) return;
   if (engine::ParticleSystem* s = smoke.get()) {

@@ -10,7 +10,7 @@
 //           engine: a burst of `flameBurst` the moment the cut starts, then `flameRate` particles/s
 //           for as long as it lasts; dark otherwise. A cut that starts and ends between two frames
 //           still shows for one frame.
-// It reads the car's state only (VKT_CarState among its parents).
+// It reads the car's state only (VKT_CarState among its parents), at the end of every frame.
 //
 // VKT_OneShotParticles ends a particle system's play after `duration` seconds: the engine's
 // particle systems play until stopped, and a spark must finish so that it can fire again.
@@ -49,7 +49,7 @@ class VKT_Exhaust : public engine::Behaviour {
 
   void on_start() override;
   void on_physics_step() override;
-  void on_frame() override;
+  void on_late_frame() override;
 
  private:
   engine::Ref<VKT_CarState> car_;

@@ -39,7 +39,7 @@ void VKT_Light::on_start() {
   }
 }
 
-void VKT_Light::on_frame() {
+void VKT_Light::on_late_frame() {
   VKT_CarState* car = car_.get();
   if (!car) return;
   current_ = Brightness(*car, lightType, tailShare, blinkPeriod);

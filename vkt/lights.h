@@ -1,7 +1,8 @@
 #pragma once
 // VKT_Light: one lamp of a car (a child object with a Renderer for the lens and, optionally, an
-// engine Light for the beam). It reads the car's state (VKT_CarState among its parents) every
-// frame and lights up by its type:
+// engine Light for the beam). It reads the car's state (VKT_CarState among its parents) at the end
+// of every frame, after the controller's inputs and gear changes of that frame, and lights up by
+// its type:
 //
 //   LowBeam        lowBeamHeadLightsOn
 //   HighBeam       highBeamHeadLightsOn
@@ -49,7 +50,7 @@ class VKT_Light : public engine::Behaviour {
   const engine::Material* lens() const { return lens_.get(); }
 
   void on_start() override;
-  void on_frame() override;
+  void on_late_frame() override;
 
  private:
   engine::Ref<VKT_CarState> car_;
