@@ -11,6 +11,8 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/gl/program.h"
+#include "engine/gl/text3d_pass.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/lighting.h"
@@ -171,37 +173,7 @@ void main() {
 }
 )";
 
-unsigned compile(GLenum kind, const char* src) {
-  const GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char msg[2048];
-    glGetShaderInfoLog(s, sizeof msg, nullptr, msg);
-    log_error(std::string("GL shader did not compile: ") + msg);
-  }
-  return s;
-}
-
-unsigned link(const char* vs, const char* fs) {
-  const GLuint p = glCreateProgram();
-  const GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char msg[2048];
-    glGetProgramInfoLog(p, sizeof msg, nullptr, msg);
-    log_error(std::string("GL program did not link: ") + msg);
-  }
-  glDeleteShader(v);
-  glDeleteShader(f);
-  return p;
-}
+unsigned link(const char* vs, const char* fs) { return link_program(vs, fs); }
 
 int loc(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
 
@@ -251,6 +223,7 @@ struct SceneRenderer::GpuMesh {
   GLsizei index_count = 0;
   Vec3 center{0, 0, 0};  // bounding sphere, mesh space
   float radius = 0.0f;
+  Vec3 lo{0, 0, 0}, hi{0, 0, 0};  // bounding box, mesh space
   ~GpuMesh() {
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ibo);
@@ -306,6 +279,8 @@ SceneRenderer::GpuMesh* SceneRenderer::gpu_mesh(const std::shared_ptr<Mesh>& mes
     lo = i ? glm::min(lo, p) : p;
     hi = i ? glm::max(hi, p) : p;
   }
+  g.lo = lo;
+  g.hi = hi;
   g.center = (lo + hi) * 0.5f;
   g.radius = glm::length(hi - lo) * 0.5f;
   // An index past the vertices would read outside the buffer: such a triangle collapses to vertex 0.
@@ -372,9 +347,12 @@ SceneRenderer::SceneRenderer() {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(7 * sizeof(float)));
   glBindVertexArray(0);
+
+  text_ = std::make_unique<Text3DPass>();
 }
 
 SceneRenderer::~SceneRenderer() {
+  text_.reset();
   meshes_.clear();
   glDeleteProgram(lit_program_);
   glDeleteProgram(sky_program_);
@@ -571,6 +549,27 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
     stats_.triangles += static_cast<int>(it.count / 3);
   };
   for (const Item& it : opaque) draw_item(it);
+
+  // --- 3-D text, on the opaque world and under the glass ---
+  for (Text3D* t : e.find_components<Text3D>()) {
+    if (!t->is_active_and_enabled() || t->text.empty()) continue;
+    // The text lies on the front face of its object's own mesh (a plate's board), else in the
+    // node's own plane.
+    float face = 0.0f;
+    if (auto* holder = t->object().get_component<MeshHolder>(); holder && holder->shared_mesh()) {
+      const auto& mesh = holder->shared_mesh();
+      if (!mesh->vertices.empty()) face = std::max(0.0f, gpu_mesh(mesh)->hi.z);
+    }
+    const Mat4 plane = glm::translate(t->node().local_to_world(), Vec3(0.0f, 0.0f, face));
+    const TextAlign align = t->alignment == Text3D::Align::Left    ? TextAlign::Left
+                            : t->alignment == Text3D::Align::Right ? TextAlign::Right
+                                                                   : TextAlign::Center;
+    text_->add(plane, t->text, t->color, t->character_size, align, eye);
+  }
+  stats_.text_glyphs = static_cast<int>(text_->queued_glyphs());
+  stats_.draw_calls += text_->draw(view_.view_projection, eye,
+                                   {lighting.fog, lighting.fog_color, lighting.fog_start, lighting.fog_end});
+  glUseProgram(lit_program_);
 
   // --- glass, far to near ---
   if (!glass.empty()) {

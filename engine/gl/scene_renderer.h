@@ -8,9 +8,11 @@
 //   sky          a gradient dome from Lighting::sky (colour at the horizon, emission at the zenith),
 //                fading into the fog colour at the horizon; without a sky material, the clear colour
 //   opaque       Lit, Unlit and Emissive sub-meshes, one draw each, culled against the view
+//   3-D text     every Text3D on its object's plane, depth-tested, blended, all in one draw (see
+//                text3d_pass.h): on the front face of the object's own mesh when it has one (the
+//                largest z of the mesh's bounds, when in front of the node), else at the node
 //   glass        Glass sub-meshes, far to near, blended, no depth writes
 //   particles    every ParticleSystem as camera-facing quads, all in one draw
-// Text3D is drawn by the interface pass, which projects it with view() (see ui/imgui/interface_pass.h).
 //
 // Meshes are uploaded once and kept on the GPU until their Mesh::version() changes or the mesh is
 // freed; a shared mesh is uploaded once however many objects show it.
@@ -34,9 +36,10 @@ struct DrawStats {
   int shadow_draw_calls = 0;  // of which in the shadow pass
   int triangles = 0;
   int culled = 0;             // sub-meshes skipped as outside the view
+  int text_glyphs = 0;        // glyph quads of 3-D text drawn (those seen from behind are not)
 };
 
-// The view the world was drawn with (the interface projects 3-D text with it).
+// The view the world was drawn with.
 struct CameraView {
   bool valid = false;  // false: no enabled camera, only the clear colour was drawn
   Mat4 view{1.0f}, projection{1.0f}, view_projection{1.0f};
@@ -44,6 +47,8 @@ struct CameraView {
   Vec3 forward{0, 0, 1};
   int width = 0, height = 0;  // pixels of the drawable
 };
+
+class Text3DPass;
 
 class SceneRenderer {
  public:
@@ -71,6 +76,7 @@ class SceneRenderer {
   void drop_freed_meshes();
 
   std::unordered_map<const Mesh*, std::unique_ptr<GpuMesh>> meshes_;
+  std::unique_ptr<Text3DPass> text_;
   unsigned lit_program_ = 0, sky_program_ = 0, shadow_program_ = 0, particle_program_ = 0;
   unsigned empty_vao_ = 0;
   unsigned shadow_fbo_ = 0, shadow_tex_ = 0;

@@ -42,8 +42,6 @@ class WindowSystem : public System {
     SDL_GL_GetDrawableSize(window_, &w, &h);
     if (w <= 0 || h <= 0) return;  // minimised
     renderer_.draw(e_, w, h);
-    const auto& v = renderer_.view();
-    ui_.set_world_view(v.valid, v.view_projection, v.projection[1][1], v.position);
     ui_.draw(e_, w, h);
     drawn_w_ = w;
     drawn_h_ = h;

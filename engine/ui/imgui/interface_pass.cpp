@@ -13,7 +13,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/platform/log.h"
-#include "engine/render/particles.h"
 #include "engine/ui/widgets.h"
 
 namespace engine::ui_imgui {
@@ -91,12 +90,6 @@ struct InterfacePass::State {
   std::vector<Ref<Button>> pressed_now, pressed_applied;
   std::vector<std::function<void()>> work;
   std::vector<Ref<TextInput>> active_inputs, active_inputs_prev;
-
-  // the world view for 3-D text
-  bool view_valid = false;
-  Mat4 view_projection{1.0f};
-  float focal_y = 1.0f;
-  Vec3 camera_position{0, 0, 0};
 
   // placement
   float sx = 1, sy = 1;
@@ -188,13 +181,6 @@ void InterfacePass::pointer_up(std::int64_t id, Vec2 pos) {
     s_->imgui_pos = pos;
     s_->imgui_down = false;
   }
-}
-
-void InterfacePass::set_world_view(bool valid, const Mat4& vp, float focal_y, const Vec3& cam) {
-  s_->view_valid = valid;
-  s_->view_projection = vp;
-  s_->focal_y = focal_y;
-  s_->camera_position = cam;
 }
 
 bool InterfacePass::wants_keyboard() const {
@@ -291,28 +277,6 @@ void InterfacePass::draw(Engine& e, int width, int height) {
   s.sy = H / kReferenceHeight;
   s.hits.clear();
   s.active_inputs.clear();
-
-  // 3-D text, behind the interface.
-  if (s.view_valid) {
-    ImDrawList* bg = ImGui::GetBackgroundDrawList();
-    for (Text3D* t : e.find_components<Text3D>()) {
-      if (!t->is_active_and_enabled() || t->text.empty()) continue;
-      const Vec3 p = t->node().position();
-      if (glm::dot(t->node().forward(), p - s.camera_position) <= 0.0f) continue;
-      const Vec4 clip = s.view_projection * Vec4(p, 1.0f);
-      if (clip.w <= 0.01f) continue;
-      const Vec2 ndc = Vec2(clip) / clip.w;
-      if (std::fabs(ndc.x) > 1.5f || std::fabs(ndc.y) > 1.5f) continue;
-      const float size = t->character_size * t->node().lossy_scale().y * s.focal_y * 0.5f * H / clip.w;
-      if (size < 2.0f || size > H * 2) continue;
-      const ImVec2 tsz = s.regular->CalcTextSizeA(size, FLT_MAX, 0.0f, t->text.c_str());
-      float x = (ndc.x * 0.5f + 0.5f) * W;
-      const float y = (0.5f - ndc.y * 0.5f) * H - tsz.y * 0.5f;
-      if (t->alignment == Text3D::Align::Center) x -= tsz.x * 0.5f;
-      else if (t->alignment == Text3D::Align::Right) x -= tsz.x;
-      bg->AddText(s.regular, size, ImVec2(x, y), to_u32(t->color), t->text.c_str());
-    }
-  }
 
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(W, H));

@@ -6,8 +6,7 @@
 // filled rect), TextLabel (text), Button (a rect, then its children), TextInput (an input field) and
 // Slider (a slider). Rects are placed against the 1920 x 1080 reference and scaled to the window;
 // text scales with the window's height. Then on_interface() of every active component runs, inside
-// the same ImGui frame. Text3D objects are projected with the camera the world was drawn with and
-// drawn behind the interface, facing the screen; a text whose front faces away is not drawn.
+// the same ImGui frame. (3-D text belongs to the world: engine/gl draws it, depth-tested.)
 //
 // Pointers. The mouse and each finger are pointers. A pointer that goes down on a button (the topmost
 // drawn under it) holds it: Button::pressed stays set while any pointer holds it and is over it; going
@@ -49,10 +48,6 @@ class InterfacePass {
   void pointer_down(std::int64_t id, Vec2 pos);
   void pointer_move(std::int64_t id, Vec2 pos);
   void pointer_up(std::int64_t id, Vec2 pos);
-
-  // The camera the world was drawn with, for 3-D text (valid=false: no 3-D text this frame).
-  // focal_y is the projection's vertical scale (1 / tan(fov/2)).
-  void set_world_view(bool valid, const Mat4& view_projection, float focal_y, const Vec3& camera_position);
 
   // Builds and draws the interface of e into the current framebuffer (width x height pixels).
   void draw(Engine& e, int width, int height);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/screenshot.h"
 #include "engine/platform/sdl/window_app.h"
+#include "engine/render/particles.h"
 #include "engine/time/time.h"
 #include "engine/ui/widgets.h"
 #include "tests/engine/window/test_scene.h"
@@ -185,6 +187,128 @@ TEST(WindowDrawing, MeshChangesShowWithoutANewMesh) {
   ASSERT_NE(img.data, nullptr);
   const Vec3 c = img.at(640, 422);
   EXPECT_LT(c.r, 2.0f * c.b) << "the old box is still drawn";
+}
+
+// --- 3-D text in the world ----------------------------------------------------------------------------
+
+// The numbers below come from basic_world's camera: eye at (0, 2, 0) looking along +Z, 60° vertical
+// field of view at 1280 x 720, so one metre across at distance z is 360 / tan 30° / z = 623.5 / z
+// pixels, x = 640 + 623.5 X / z and y = 360 + 623.5 (2 - Y) / z.
+// DejaVu Sans: ascent 1901, descent 483, capital height 1493 font units; a line of 1 m is
+// 1901 + 483 = 2384 units, so capitals are 1493 / 2384 = 0.626 m tall and their baseline sits
+// 1901 / 2384 - 0.5 = 0.297 m below the text's origin.
+constexpr float kFocalPx = 623.5f;
+const Vec3 kTextGreen{0.1f, 0.85f, 0.1f};
+
+bool is_text_green(const Vec3& c) { return c.g > 0.5f && c.g > c.r + 0.25f && c.g > c.b + 0.25f; }
+
+struct GreenBox {
+  int count = 0;
+  int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;  // inclusive
+  int column(const Pixels& img, int x) const {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y) n += is_text_green(img.at(x, y));
+    return n;
+  }
+};
+
+GreenBox find_green(const Pixels& img, int x0, int y0, int x1, int y1) {
+  GreenBox b;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (is_text_green(img.at(x, y))) {
+        ++b.count;
+        b.x0 = std::min(b.x0, x);
+        b.x1 = std::max(b.x1, x);
+        b.y0 = std::min(b.y0, y);
+        b.y1 = std::max(b.y1, y);
+      }
+  return b;
+}
+
+engine::Text3D& add_text(engine::Engine& e, const std::string& name, const std::string& text, Vec3 pos, float yaw,
+                         float size, engine::SceneObject* on = nullptr) {
+  engine::SceneObject& o = on ? *on : e.create_object(name);
+  o.node().set_position(pos);
+  o.node().set_euler_angles({0, yaw, 0});
+  auto& t = o.add_component<engine::Text3D>();
+  t.text = text;
+  t.color = engine::Vec4(kTextGreen, 1.0f);
+  t.character_size = size;
+  return t;
+}
+
+// Draws a few frames of e and loads the last one into img; false (with the test skipped or
+// failed) when there is nothing to look at.
+bool shoot(engine::Engine& e, const std::string& name, Pixels& img) {
+  const std::string path = std::string(DT_BINARY_DIR) + "/" + name;
+  std::filesystem::remove(path);
+  std::string error;
+  bool shot = false;
+  const int rc = run(e, [&](int f) {
+    if (f < 4) return true;
+    shot = engine::take_screenshot(path, error);
+    return false;
+  });
+  if (rc == 3) return false;
+  EXPECT_TRUE(shot) << error;
+  int comp = 0;
+  img.data = shot ? stbi_load(path.c_str(), &img.w, &img.h, &comp, 3) : nullptr;
+  return img.data && img.w == 1280 && img.h == 720;
+}
+
+TEST(WindowText3D, GeometryInFrontHidesTextAndTextReadsOnItsPlane) {
+  REQUIRE_DISPLAY();
+  engine::set_log_quiet(true);
+  engine::Engine e;
+  basic_world(e);
+  // A red wall 6 m wide, 2 m tall, its near face at z = 9.5.
+  add_mesh(e, "Wall", box_mesh({6, 2, 1}), engine::Material::make("Body", {0.9f, 0.08f, 0.06f, 1}), {0, 1, 10});
+  // Turned by 180° their forward is -Z: they read towards the camera.
+  add_text(e, "Front", "LLL", {-1.6f, 1, 9}, 180, 1.0f);
+  add_text(e, "Behind", "LLL", {1.6f, 1, 11.5f}, 180, 1.0f);
+  // Over the sky, but it reads away from the camera: seen from behind, nothing.
+  add_text(e, "Away", "LLL", {0, 3.2f, 9}, 0, 1.0f);
+  Pixels img;
+  if (!shoot(e, "window_test_text3d.png", img)) GTEST_SKIP() << "no OpenGL 3.3 display";
+
+  // The text in front of the wall: capitals 0.626 m tall at z = 9 are 623.5 * 0.626 / 9 = 43.4 px;
+  // from Y = 1 - 0.297 = 0.703 to 1.329, so centred at y = 360 + 623.5 * (2 - 1.016) / 9 = 428.2;
+  // centred across x = 640 - 623.5 * 1.6 / 9 = 529.2 (the ink's side bearings shift it a little).
+  const GreenBox front = find_green(img, 400, 340, 640, 520);
+  ASSERT_GT(front.count, 300) << "the text in front of the wall is not drawn";
+  const int height = front.y1 - front.y0 + 1;
+  EXPECT_NEAR(height, 43.4, 5.0);
+  EXPECT_NEAR((front.y0 + front.y1) * 0.5, 428.2, 4.0);
+  EXPECT_NEAR((front.x0 + front.x1) * 0.5, 529.2, 15.0);
+  // Read the right way round: an L's stem is its leftmost ink (the full height), its foot its
+  // rightmost (a bar a seventh of the height thick). Mirrored, it would be the other way.
+  EXPECT_GE(front.column(img, front.x0 + 1), height * 7 / 10);
+  EXPECT_LE(front.column(img, front.x1 - 1), height * 35 / 100);
+
+  // Behind the wall it would show around x = 640 + 623.5 * 1.6 / 11.5 = 727, y = 413.
+  const GreenBox behind = find_green(img, 650, 370, 810, 460);
+  EXPECT_EQ(behind.count, 0) << "text behind the wall shows through it";
+  // The turned-away text would be at y = 360 - 623.5 * 1.216 / 9 = 276.
+  const GreenBox away = find_green(img, 540, 230, 740, 320);
+  EXPECT_EQ(away.count, 0) << "text seen from behind is drawn";
+}
+
+TEST(WindowText3D, TextOnAnObjectWithAMeshSitsOnTheMeshFace) {
+  // A number plate carries its text on the plate's own object: the text must come out of the
+  // board onto the face towards which it reads, not stay inside at the object's origin.
+  REQUIRE_DISPLAY();
+  engine::set_log_quiet(true);
+  engine::Engine e;
+  basic_world(e);
+  auto& board = add_mesh(e, "Plate", box_mesh({2.0f, 0.8f, 0.3f}), engine::Material::make("Plate", {0.3f, 0.3f, 0.3f, 1}),
+                         {0, 0, 0});
+  add_text(e, "Plate", "LLL", {0, 1, 8}, 180, 0.6f, &board);
+  Pixels img;
+  if (!shoot(e, "window_test_text3d_plate.png", img)) GTEST_SKIP() << "no OpenGL 3.3 display";
+  // The board's near face is at z = 8 - 0.15; its centre lands at y = 360 + 623.5 / 7.85 = 439.
+  const GreenBox text = find_green(img, 540, 400, 740, 480);
+  EXPECT_GT(text.count, 100) << "the text stays inside its board";
 }
 
 // --- interface input through SDL's queue -------------------------------------------------------------
