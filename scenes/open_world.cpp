@@ -238,6 +238,7 @@ void build_open_world(engine::Engine& e) {
 
   hud.add_component<HideCanvas>();
   activity_placeholders(hud);
+  hud.get_component<VKT_Dashboard>()->NoFuelPanel = engine::find_with_tag("NoFuelPanel");
 
   // Pause: the pause control on the options, and a panel with resume and back to the menu.
   auto& flow = e.create_object("SceneFlow");

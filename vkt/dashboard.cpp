@@ -67,6 +67,9 @@ void VKT_Dashboard::on_late_frame() {
     gear = c->direction < 0 ? -1 : ((c->NGear || c->direction == 0) ? 0 : c->currentGear + 1);
     fuel = c->fuelTank;
     fuelCapacity = c->fuelTankCapacity;
+    engine::SceneObject* panel = NoFuelPanel.get();
+    if (panel && c->object().active_in_hierarchy() && c->fuelTank < 1.0f && !panel->active_self())
+      panel->set_active(true);
   }
   refresh();
 }

@@ -8,11 +8,16 @@
 //
 //   speed  km/h, shown rounded, never negative      rpm   engine speed; the bar fills rpm / maxRpm
 //   gear   1.. forward, 0 neutral, -1 reverse       fuel  litres; the bar fills fuel / fuelCapacity
+//
+// With `car` active and its tank below 1 litre, the dashboard shows `NoFuelPanel` (the HUD's panel
+// with the paid and the video refill). It never hides it; the refills do. While the dashboard is
+// disabled (the HUD switched off) the rule does not run.
 
 #include <string>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
+#include "engine/core/scene_object.h"
 #include "engine/ui/widgets.h"
 
 class VKT_CarState;
@@ -27,6 +32,7 @@ class VKT_Dashboard : public engine::Behaviour {
   float fuelCapacity = 62.0f;  // litres at a full bar
   float redlineFraction = 0.85f;  // the rpm bar turns red above this share of maxRpm
   engine::Ref<VKT_CarState> car;  // optional: read the readings from this controller
+  engine::Ref<engine::SceneObject> NoFuelPanel;  // shown while car's tank holds under 1 litre
 
   void on_create() override;
   void on_late_frame() override;

@@ -16,6 +16,7 @@
 #include "engine/ui/widgets.h"
 #include "services/ads/rewarded_videos.h"
 #include "vehicle/car_controller.h"
+#include "vkt/dashboard.h"
 
 namespace {
 
@@ -213,6 +214,46 @@ TEST_F(RefillTest, ControlsOfADestroyedCarDoNothing) {
   free_->click();
   frames(2);
   EXPECT_EQ(money_->Cash, 500);
+}
+
+// The HUD's dashboard display is what opens the no-fuel panel, with the paid and video refills on
+// it: without it an empty tank leaves the player no way to buy fuel away from a station.
+TEST_F(RefillTest, TheDashboardShowsTheNoFuelPanelBelowOneLitreOfTheActivePlayerCar) {
+  auto& dash = no_fuel_->parent()->add_component<VKT_Dashboard>();
+  dash.car = car_;
+  dash.NoFuelPanel = no_fuel_;
+  free_->click();  // full tank, both panels hidden
+  frames(2);
+  EXPECT_FALSE(no_fuel_->active_self()) << "shown with a full tank";
+
+  car_->fuelTank = 1.0f;
+  frames(1);
+  EXPECT_FALSE(no_fuel_->active_self()) << "one litre is not below one litre";
+  car_->fuelTank = 0.99f;
+  frames(1);
+  EXPECT_TRUE(no_fuel_->active_self());
+  EXPECT_GT(car_->fuelTank, 0.0f);  // the car still has fuel: shown ahead of the empty tank
+
+  // The dashboard never hides it; a refill does, and a tank below one litre opens it again.
+  car_->fuelTank = 40.0f;
+  frames(1);
+  EXPECT_TRUE(no_fuel_->active_self());
+  free_->click();
+  frames(1);
+  EXPECT_FALSE(no_fuel_->active_self());
+
+  // With the HUD switched off, or the car switched off, the rule does not run.
+  car_->fuelTank = 0.2f;
+  dash.set_enabled(false);
+  frames(2);
+  EXPECT_FALSE(no_fuel_->active_self()) << "a disabled dashboard opened the panel";
+  dash.set_enabled(true);
+  car_->object().set_active(false);
+  frames(2);
+  EXPECT_FALSE(no_fuel_->active_self()) << "an inactive car opened the panel";
+  car_->object().set_active(true);
+  frames(1);
+  EXPECT_TRUE(no_fuel_->active_self());
 }
 
 TEST(NoFuelPanel, ShowsBelowOneLitreAndNeverHides) {
