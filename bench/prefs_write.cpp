@@ -7,6 +7,7 @@
 // alternating rounds on fresh files (which of the two goes first alternates too), and every
 // write is timed on its own.
 //
+//   ratio drift_cash:  Money::DriftCash median / PreferenceStore::set_int median   (goal: at most 1.10)
 //   ratio prefs_write: store median / bare median      (goal: at most 1.10)
 //   ratio prefs_tail:  store 99.9th percentile / 16.6 ms, one frame at 60 Hz   (goal: at most 0.03)
 //
@@ -14,6 +15,11 @@
 // halves of a round run a fraction of a second apart, so load from other programs on the machine
 // mostly cancels out, where the ratio of the pooled medians moves by 20 % from run to run on a
 // busy machine. The pooled figures are printed as well. The percentiles pool every round.
+//
+// The drift_cash comparison is the wallet's cost over the store's: Money::DriftCash (add 1 to the
+// balance, write "Cash") on an engine whose preferences are a PreferenceStore file, against
+// set_int("Cash", ...) on a store file of its own, the same number of writes in alternating rounds
+// on fresh files, each call timed on its own. Its ratio is the median of the rounds' ratios too.
 //
 // Usage: prefs_write [writes per round, default 5000] [rounds, default 16]
 
@@ -27,9 +33,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "economy/money.h"
+#include "engine/core/engine.h"
 #include "engine/platform/log.h"
 #include "engine/prefs/store.h"
 
@@ -131,7 +140,9 @@ void pin_to_one_core() {
 
 std::uintmax_t g_store_log_peak = 0;  // largest -wal file the store left after a round, bytes
 
-void store_round(const std::string& path, int writes, std::vector<double>& out) {
+// Opens a store with every core allowed (its checkpoint thread may run anywhere), then pins the
+// timed thread back to the core it was on.
+std::unique_ptr<engine::PreferenceStore> open_store(const std::string& path) {
   const int cpu = sched_getcpu();
   sched_setaffinity(0, sizeof g_all_cpus, &g_all_cpus);
   auto store = engine::PreferenceStore::open(path);
@@ -143,6 +154,11 @@ void store_round(const std::string& path, int writes, std::vector<double>& out) 
     std::fprintf(stderr, "store: could not open %s\n", path.c_str());
     std::exit(1);
   }
+  return store;
+}
+
+void store_round(const std::string& path, int writes, std::vector<double>& out) {
+  auto store = open_store(path);
   for (int i = 0; i < writes; ++i) {
     const auto t0 = Clock::now();
     store->set_int("Cash", i);
@@ -156,6 +172,28 @@ void store_round(const std::string& path, int writes, std::vector<double>& out) 
   std::error_code ec;
   const auto log_size = std::filesystem::file_size(path + "-wal", ec);
   if (!ec) g_store_log_peak = std::max(g_store_log_peak, log_size);
+}
+
+// The wallet's drift payout: Money on an engine whose preferences are the store at `path`.
+void drift_cash_round(const std::string& path, int writes, std::vector<double>& out) {
+  auto store = open_store(path);
+  {
+    engine::Engine e;
+    e.set_prefs(store.get());
+    Money& money = e.create_object("CanvasVKT").add_component<Money>();
+    money.Cash = 0;
+    for (int i = 0; i < writes; ++i) {
+      const auto t0 = Clock::now();
+      money.DriftCash();
+      const auto t1 = Clock::now();
+      out.push_back(elapsed_us(t0, t1));
+    }
+    if (money.Cash != writes || store->get_int("Cash") != writes) {
+      std::fprintf(stderr, "drift cash: the wallet holds %d and the store %d after %d payouts\n", money.Cash,
+                   store->get_int("Cash"), writes);
+      std::exit(1);
+    }
+  }
 }
 
 }  // namespace
@@ -210,9 +248,40 @@ int main(int argc, char** argv) {
   }
 
   // ==== further comparisons go here ==============================================================
-  // Each section prints its own figures and pushes its "ratio NAME: X.XX" line onto ratio_lines
-  // (the drift_cash comparison belongs here).
+  // Each section prints its own figures and pushes its "ratio NAME: X.XX" line onto ratio_lines.
   // ===============================================================================================
+
+  // ---- drift_cash: the wallet's payout against the store's bare write ---------------------------
+  {
+    std::vector<double> bare, wallet, round_ratios;
+    bare.reserve(static_cast<std::size_t>(writes * rounds));
+    wallet.reserve(static_cast<std::size_t>(writes * rounds));
+    for (int r = 0; r < rounds; ++r) {
+      const std::string n = std::to_string(r);
+      std::vector<double> b, w;
+      if (r % 2 == 0) {
+        store_round(dir.path + "/cash_store" + n + ".db", writes, b);
+        drift_cash_round(dir.path + "/cash_wallet" + n + ".db", writes, w);
+      } else {
+        drift_cash_round(dir.path + "/cash_wallet" + n + ".db", writes, w);
+        store_round(dir.path + "/cash_store" + n + ".db", writes, b);
+      }
+      bare.insert(bare.end(), b.begin(), b.end());
+      wallet.insert(wallet.end(), w.begin(), w.end());
+      round_ratios.push_back(summarize(w).p50 / summarize(b).p50);
+    }
+    const Latency b = summarize(bare), w = summarize(wallet);
+    std::sort(round_ratios.begin(), round_ratios.end());
+    const double median_ratio = round_ratios[round_ratios.size() / 2];
+    std::printf("drift_cash: %d rounds of %d payouts each, alternating with as many bare store writes\n", rounds,
+                writes);
+    print_latency("PreferenceStore::set_int", b, bare.size());
+    print_latency("Money::DriftCash", w, wallet.size());
+    std::printf("median ratio: per round %.2f .. %.2f, median of rounds %.2f, pooled %.2f\n", round_ratios.front(),
+                round_ratios.back(), median_ratio, w.p50 / b.p50);
+    std::snprintf(line, sizeof line, "ratio drift_cash: %.2f", median_ratio);
+    ratio_lines.push_back(line);
+  }
 
   for (const auto& l : ratio_lines) std::printf("%s\n", l.c_str());
   std::printf("%s\n%s\n", write_ratio.c_str(), tail_ratio.c_str());
