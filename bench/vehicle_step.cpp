@@ -5,7 +5,11 @@
 // them in circles (rear-wheel drive, 15° of steer, held near 36 km/h) and times the physics steps.
 // Printed: microseconds per car per step for each section and N; the last line is
 //   ratio vehicle_step: ours / Bullet's at N = 50   (goal: at most 0.80)
-// A later section (the game's controller) adds its rows before that line; see "game car section".
+// The game car section adds the game's own car (vehicle 1 of the car factory: controller, four
+// physics wheels and their VKT_WheelColliders) on the same ground, same step and same N, before
+// that line:
+//   ratio car_step:      game car, aids, sound and damage off / Bullet's at N = 50   (goal: at most 1.0)
+//   ratio full_car_step: the complete game car / Bullet's at N = 50                  (goal: at most 1.3)
 //
 // The reference vehicle is tuned to match the rig (tests/support/rig_car.h): 1400 kg, the same
 // chassis box and centre of mass, wheel positions, radius, spring, damper and rest length (Bullet
@@ -18,6 +22,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -26,7 +32,15 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/world.h"
 #include "engine/platform/log.h"
+#include "engine/physics/rigid_body.h"
+#include "scenes/car_factory.h"
 #include "tests/support/rig_car.h"
+#include "engine/render/particles.h"
+#include "vehicle/car_controller.h"
+#include "vkt/chassis.h"
+#include "vkt/exhaust.h"
+#include "vkt/lights.h"
+#include "vkt/skidmarks.h"
 
 namespace {
 
@@ -209,11 +223,133 @@ double run_bullet(const Grid& grid, int n) {
   return us / steps / n;
 }
 
+// --- the game's car ----------------------------------------------------------------------------
+//
+// Vehicle 1 from the car factory, spawned on the same slots, driven by an external driver (as an
+// AI car is): throttle held at kCarThrottle, steer held at kCarSteer, the automatic gearbox
+// choosing the gears. Two kits:
+//   lean      the controller's arithmetic and the wheels: useDamage off (no mesh copies, no spark
+//             pool, no repair step), audioType Off, the steering and traction helpers, ABS, TCS,
+//             ESP and counter-steering off, and the package's effects on the car (lamps, exhaust
+//             smoke and flames, skid marks, chassis lean) disabled. What the controller cannot
+//             switch off stays: the anti-roll bars and the drift measurement run every step, and
+//             the idle, reverse, wind and brake sources are always made.
+//   complete  the car as the factory makes it: the Simulator preset's aids, one-source engine
+//             sound with its off-throttle layer, damage ready (own meshes, five idle sparks),
+//             lamps, exhaust, skid marks and chassis lean.
+// What is timed is Engine::frame at one physics step per frame, the way the rig is timed: every
+// component's on_physics_step, the Bullet step and the wheels' ray casts, then the rest of the
+// frame (on_frame, the mixer's per-frame snapshot of the sources). Two probe systems split each
+// frame into those three parts, printed beside the total.
+
+constexpr float kCarThrottle = 0.35f;
+constexpr float kCarSteer = 0.45f;  // of the car's steer limit
+
+enum class CarKit { Lean, Complete };
+
+// Records when the systems' physics step reaches it; one sits before the physics world, one after.
+struct StepMark final : engine::System {
+  Clock::time_point at{};
+  void physics_step(float) override { at = Clock::now(); }
+};
+
+template <class T> void disable_all(engine::SceneObject& car) {
+  for (T* c : car.get_components_in_children<T>(true)) c->set_enabled(false);
+}
+
+struct CarRun {
+  double total = 0, components = 0, world = 0, rest = 0;  // us per car per step
+};
+
+CarRun run_game_car(const Grid& grid, int n, CarKit kit) {
+  StepMark before_world, after_world;  // outlive the engine, which may still call them
+  engine::Engine e;
+  e.time().fixed_delta_time = kStep;
+  e.add_system(&before_world);
+  engine::SceneObject& ground = e.create_object("Ground");
+  ground.add_component<engine::MeshCollider>().set_triangles(grid.vertices, grid.indices);
+  std::vector<VKT_CarControllerV3*> cars;
+  {
+    engine::Engine::BuildScope scope(e);  // the fields below are set before on_create reads them
+    for (int k = 0; k < n; ++k) {
+      engine::SceneObject& o = e.spawn(vehicle_template(1), slot(k), engine::Quat{1, 0, 0, 0});
+      auto* c = o.get_component<VKT_CarControllerV3>();
+      c->externalController = true;
+      if (kit == CarKit::Lean) {
+        c->useDamage = false;
+        c->audioType = VKT_CarControllerV3::AudioType::Off;
+        c->steeringHelper = c->tractionHelper = false;
+        c->ABS = c->TCS = c->ESP = false;
+        c->applyCounterSteering = false;
+        disable_all<VKT_Light>(o);
+        disable_all<VKT_Exhaust>(o);
+        disable_all<engine::ParticleSystem>(o);
+        disable_all<VKT_Skidmarks>(o);
+        disable_all<VKT_Chassis>(o);
+      }
+      cars.push_back(c);
+    }
+  }
+  e.add_system(&after_world);
+  auto control = [&] {
+    for (VKT_CarControllerV3* c : cars) {
+      c->gasInput = kCarThrottle;
+      c->steerInput = kCarSteer;
+    }
+  };
+  for (int s = 0; s < kWarmupSteps; ++s) {
+    control();
+    e.frame(kStep);
+  }
+  std::vector<engine::Vec3> start;
+  for (VKT_CarControllerV3* c : cars) start.push_back(c->node().position());
+  float reach = 0;  // farthest any car got from where the timed run found it, m
+  const int steps = steps_for(n);
+  double components = 0, world = 0, rest = 0;
+  const auto t0 = Clock::now();
+  for (int s = 0; s < steps; ++s) {
+    control();
+    const auto a = Clock::now();
+    e.frame(kStep);
+    const auto b = Clock::now();
+    components += std::chrono::duration<double, std::micro>(before_world.at - a).count();
+    world += std::chrono::duration<double, std::micro>(after_world.at - before_world.at).count();
+    rest += std::chrono::duration<double, std::micro>(b - after_world.at).count();
+    if (s % 50 == 0)
+      for (std::size_t k = 0; k < cars.size(); ++k)
+        reach = std::max(reach, glm::length(cars[k]->node().position() - start[k]));
+  }
+  const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+  e.remove_system(&before_world);
+  e.remove_system(&after_world);
+  float speed = 0, gear = 0, closest = 1e9f;
+  for (std::size_t k = 0; k < cars.size(); ++k) {
+    speed += cars[k]->speed;
+    gear += static_cast<float>(cars[k]->currentGear + 1);
+    for (std::size_t j = k + 1; j < cars.size(); ++j)
+      closest = std::min(closest, glm::length(cars[k]->node().position() - cars[j]->node().position()));
+  }
+  const double per = 1.0 / steps / n;
+  const CarRun r{us * per, components * per, world * per, rest * per};
+  std::printf("  run %-8s N=%3d  %7.2f us/car-step  (steps %.2f + world %.2f + frame %.2f; mean speed %.1f km/h,"
+              " gear %.1f, reach %.1f m, closest pair %.1f m)\n",
+              kit == CarKit::Lean ? "car" : "full car", n, r.total, r.components, r.world, r.rest, speed / n,
+              gear / n, reach, n > 1 ? closest : 0.0f);
+  return r;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   engine::set_log_quiet(true);
   const Grid grid = make_grid();
+  // `vehicle_step car N` or `vehicle_step full_car N`: one run of the game car alone, for a
+  // profiler (valgrind --tool=callgrind); no ratios.
+  if (argc == 3) {
+    const std::string kit = argv[1];
+    run_game_car(grid, std::max(1, std::atoi(argv[2])), kit == "car" ? CarKit::Lean : CarKit::Complete);
+    return 0;
+  }
   std::printf("vehicle_step: %zu-triangle mesh ground, %d physics steps of %.0f ms per run\n",
               grid.indices.size() / 3, steps_for(1), kStep * 1000.0f);
   // The two sections alternate, three rounds each, and keep each one's best: a busy machine
@@ -239,9 +375,53 @@ int main() {
   const double ours50 = ours[2], bullet50 = bullet[2];
 
   // ---- game car section ------------------------------------------------------------------------
-  // A later section for the game's own controller goes here: build the same N cars with the
-  // controller, print its us/car-step lines like the two above, and add its own ratio line before
-  // the final one. The `ratio vehicle_step` line below must stay the last line of the output.
+  // The game's car, lean and complete, against Bullet's vehicle again, the three alternating in
+  // rounds (the first of each round rotates) and each keeping its best. The ratios divide by the
+  // best Bullet figure of the whole run, from either section: the smaller reference, the harder
+  // the test.
+  const VehicleSpec& spec = vehicle_spec(1);
+  std::printf("game car: vehicle 1 \"%s\", %.0f kg, %d gears automatic, throttle %.2f, steer %.2f of the limit\n",
+              spec.name.c_str(), spec.mass_kg, spec.totalGears, kCarThrottle, kCarSteer);
+  CarRun lean[4], full[4];
+  double bullet_again[4];
+  for (int i = 0; i < 4; ++i) {
+    lean[i].total = full[i].total = bullet_again[i] = 1e30;
+    for (int r = 0; r < kRounds; ++r)
+      for (int j = 0; j < 3; ++j) switch ((r + j) % 3) {
+          case 0: {
+            const CarRun c = run_game_car(grid, counts[i], CarKit::Lean);
+            if (c.total < lean[i].total) lean[i] = c;
+            break;
+          }
+          case 1: {
+            const CarRun c = run_game_car(grid, counts[i], CarKit::Complete);
+            if (c.total < full[i].total) full[i] = c;
+            break;
+          }
+          default:
+            bullet_again[i] = std::min(bullet_again[i], run_bullet(grid, counts[i]));
+        }
+  }
+  std::printf("best of %d, us per car per physics step (game car: whole engine frame, one step each)\n", kRounds);
+  std::printf("  %-26s", "N");
+  for (int n : counts) std::printf("%8d", n);
+  auto row = [](const char* name, auto value) {
+    std::printf("\n  %-26s", name);
+    for (int i = 0; i < 4; ++i) std::printf("%8.2f", value(i));
+  };
+  row("game car, lean", [&](int i) { return lean[i].total; });
+  row("  its components' steps", [&](int i) { return lean[i].components; });
+  row("  its world step", [&](int i) { return lean[i].world; });
+  row("  the rest of its frame", [&](int i) { return lean[i].rest; });
+  row("game car, complete", [&](int i) { return full[i].total; });
+  row("  its components' steps", [&](int i) { return full[i].components; });
+  row("  its world step", [&](int i) { return full[i].world; });
+  row("  the rest of its frame", [&](int i) { return full[i].rest; });
+  row("Bullet btRaycastVehicle", [&](int i) { return std::min(bullet[i], bullet_again[i]); });
+  std::printf("\n");
+  const double ref50 = std::min(bullet[2], bullet_again[2]);
+  std::printf("ratio car_step: %.2f\n", ref50 > 0 ? lean[2].total / ref50 : 0.0);
+  std::printf("ratio full_car_step: %.2f\n", ref50 > 0 ? full[2].total / ref50 : 0.0);
   // -----------------------------------------------------------------------------------------------
 
   std::printf("ratio vehicle_step: %.2f\n", bullet50 > 0 ? ours50 / bullet50 : 0.0);
