@@ -26,11 +26,10 @@ AdSettings load_ad_settings() {
   };
   s.game_id = text("game_id");
   s.rewarded_placement = text("rewarded_placement");
+  // The game asks for test videos only, in every build: "test_mode" may say so, never otherwise.
   const auto tm = section->find("test_mode");
-  if (tm != section->end()) {
-    if (!tm->is_boolean()) engine::content_error(kSettingsFile, "ads.test_mode must be true or false");
-    s.test_mode = tm->get<bool>();
-  }
+  if (tm != section->end() && !(tm->is_boolean() && tm->get<bool>()))
+    engine::content_error(kSettingsFile, "ads.test_mode must be true (the game shows test videos only)");
   return s;
 }
 

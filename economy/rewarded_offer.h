@@ -15,7 +15,7 @@
 struct AdSettings {
   std::string game_id;             // the service's identifier of the game
   std::string rewarded_placement;  // the one placement every rewarded video uses
-  bool test_mode = true;
+  bool test_mode = true;           // always on: the game's videos are test videos
 };
 
 // Read once per run from content/settings.json; a missing or malformed "ads" section is a content

@@ -68,6 +68,7 @@ class TestModeAds final : public RewardedVideos, public engine::System {
   bool initialized() const { return initialized_; }
   bool showing() const { return static_cast<bool>(handler_); }
   int initialize_count() const { return initialize_count_; }
+  bool test_mode() const { return test_mode_; }  // as the first initialisation asked
   // The video's canvas object while it is shown, else nullptr.
   engine::SceneObject* video_object() const { return video_.get(); }
 

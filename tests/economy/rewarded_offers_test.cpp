@@ -62,6 +62,7 @@ class OffersTest : public ::testing::Test {
 TEST_F(OffersTest, WalletAndGiftInitialiseTheServiceFromTheSettings) {
   World w(prefs_);
   EXPECT_EQ(ads::test_mode_service().initialize_count(), 2);
+  EXPECT_TRUE(ads::test_mode_service().test_mode()) << "the game asks for test videos only";
   EXPECT_FALSE(ad_settings().game_id.empty());
   EXPECT_TRUE(ads::service().is_ready(ad_settings().rewarded_placement));
 }
