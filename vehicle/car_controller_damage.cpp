@@ -98,9 +98,12 @@ bool VKT_CarControllerV3::IsActivePlayerVehicle() const {
 }
 
 void VKT_CarControllerV3::on_collision(const engine::Collision& collision) {
-  // 1. Light touches do nothing at all.
+  // 1. Light touches do nothing at all. u is how the other side moves against the car: the
+  //    engine reports the car's velocity relative to the other side, so it is turned round; the
+  //    dent then pushes the body in, the way the other side came (a head-on hit drives the nose
+  //    back, it does not pull it out toward the wall).
   if (collision.contacts.empty()) return;
-  const Vec3 u = collision.relative_velocity;
+  const Vec3 u = -collision.relative_velocity;
   if (glm::length(u) < minimumCollisionForce) return;
 
   // 2. The collision event, for the player's car.

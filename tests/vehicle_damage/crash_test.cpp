@@ -24,6 +24,19 @@ float worst_dent(const VKT_CarControllerV3& c) {
   return worst;
 }
 
+// Summed movement of every dented vertex along the car's forward axis, metres.
+float forward_shift(const VKT_CarControllerV3& c) {
+  float sum = 0;
+  const Vec3 fwd = c.node().forward();
+  for (std::size_t i = 0; i < c.deformableMeshFilters.size(); ++i) {
+    const engine::MeshHolder& h = *c.deformableMeshFilters[i];
+    const auto& v = h.shared_mesh()->vertices;
+    for (std::size_t k = 0; k < v.size(); ++k)
+      sum += glm::dot(h.node().transform_direction(v[k] - c.originalMeshData[i].meshVerts[k]), fwd);
+  }
+  return sum;
+}
+
 engine::SceneObject* crash_source(const VKT_CarControllerV3& c) {
   for (const engine::Node* ch : VKT_AudioSourceFactory::Container(c.object())->node().children())
     if (ch->object().name() == "Crash Sound AudioSource") return &ch->object();
@@ -59,6 +72,8 @@ TEST(Crash, WallAt60KmhDentsSparksSoundsAndRepairs) {
   EXPECT_GT(dent, 0.05f);
   EXPECT_LE(dent, car.maximumDamage + 1e-4f);
   EXPECT_FALSE(car.repaired);
+  // The nose went in, toward the back of the car, not out toward the wall.
+  EXPECT_LT(forward_shift(car), -0.05f);
 
   // Sparks: the pool fired and throws particles.
   int playing = 0;

@@ -124,20 +124,52 @@ TEST(CarDamage, VertexArithmeticOfOneDent) {
   c.deformableMeshFilters = {engine::Ref<engine::MeshHolder>(probe.get_component<engine::MeshHolder>())};
   c.LoadOriginalMeshData();
   c.maximumDamage = 0;  // unbounded here
-  // Hit at the origin at 20 m/s head on: cos = 1, localVector = (0, 0, 20) / 50 = (0, 0, 0.4).
+  // Hit at the origin at 20 m/s head on (the wall ahead, at +Z): the wall comes at the car at
+  // (0, 0, -20), cos = 1, localVector = (0, 0, -20) / 50 = (0, 0, -0.4).
   c.on_collision(f.hit({0, 0, 0}, {0, 0, -1}, {0, 0, 20}));
-  ASSERT_EQ(c.localVector, Vec3(0, 0, 0.4f));
+  ASSERT_EQ(c.localVector, Vec3(0, 0, -0.4f));
   const auto& v = c.deformableMeshFilters[0]->shared_mesh()->vertices;
   // At the contact point: the full push. Its three sines are all 0, so no jitter (and no NaN).
-  EXPECT_EQ(v[0], Vec3(0, 0, 0.4f));
+  EXPECT_EQ(v[0], Vec3(0, 0, -0.4f));
   // Exactly damageRadius (0.5) away: untouched. Beyond it: untouched.
   EXPECT_EQ(v[1], Vec3(0.5f, 0, 0));
   EXPECT_EQ(v[3], Vec3(0.6f, 0, 0));
-  // Halfway: push 0.4 · (0.5 - 0.25) / 0.5 = 0.2; jitter normalise(sin 0, sin 0, sin 25) / 500 =
-  // (0, 0, -1) / 500 since sin 25 < 0: z = 0.2 - 0.002 = 0.198.
+  // Halfway: push -0.4 · (0.5 - 0.25) / 0.5 = -0.2; jitter normalise(sin 0, sin 0, sin 25) / 500 =
+  // (0, 0, -1) / 500 since sin 25 < 0: z = -0.2 - 0.002 = -0.202.
   EXPECT_NEAR(v[2].x, 0.25f, 1e-6f);
   EXPECT_NEAR(v[2].y, 0.0f, 1e-6f);
-  EXPECT_NEAR(v[2].z, 0.198f, 1e-6f);
+  EXPECT_NEAR(v[2].z, -0.202f, 1e-6f);
+}
+
+TEST(CarDamage, ADentPushesTheBodyInWhereverItIsHit) {
+  // rel is the car's velocity against the other side (what the physics reports), normal points
+  // from the other side into the car. The vertex nearest the hit must move into the body, the way
+  // the other side came, never out toward it.
+  struct Case {
+    const char* what;
+    Vec3 outward;  // car-local side that is hit
+    Vec3 rel;
+  } cases[] = {
+      {"nose into a wall", {0, 0, 1}, {0, 0, 20}},
+      {"reversing into a post", {0, 0, -1}, {0, 0, -12}},
+      {"struck on the right by a car at 15 m/s", {1, 0, 0}, {15, 0, 0}},
+      {"struck on the left while driving", {-1, 0, 0}, {-10, 0, 8}},
+  };
+  for (const Case& k : cases) {
+    Car f;
+    Ctl& c = *f.car;
+    const engine::MeshHolder& body = *c.deformableMeshFilters.front();
+    const std::vector<Vec3> before = body.shared_mesh()->vertices;
+    std::size_t far = 0;  // the body vertex furthest out on the hit side
+    for (std::size_t i = 0; i < before.size(); ++i)
+      if (glm::dot(before[i], k.outward) > glm::dot(before[far], k.outward)) far = i;
+    c.on_collision(f.hit(body.node().transform_point(before[far]), -k.outward, k.rel));
+    ASSERT_FALSE(c.repaired) << k.what;
+    const Vec3 moved = body.node().transform_direction(c.deformableMeshFilters.front()->shared_mesh()->vertices[far] -
+                                                       before[far]);
+    EXPECT_LT(glm::dot(moved, k.outward), -0.05f) << k.what;
+    EXPECT_LT(glm::dot(c.localVector, k.outward), 0.0f) << k.what;
+  }
 }
 
 TEST(CarDamage, MaximumDamageBoundsEveryVertex) {
