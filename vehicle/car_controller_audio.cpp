@@ -252,16 +252,19 @@ void VKT_CarControllerV3::TurboSoundStep() {
   }
   if (!blowSound) blowSound = Factory::NewAudioSource(object(), "NOS Blow", 1, 10, 1, nullptr, false, false, false);
   engine::AudioSource& turbo = *turboSound;
-  const float f = clamp01(5.0f * engine::Time::fixed_delta_time());
-  turbo.volume = lerp(turbo.volume, turboBoost / 30.0f, f);
-  turbo.pitch = lerp(clamp(turbo.pitch, 2.0f, 3.0f), 2.0f * turboBoost / 30.0f, f);
 
-  // Blow-off: the pressure has dropped below what the whistle still sounds like, from high boost.
+  // Blow-off, against the whistle as it still sounds from the last step: the pressure has
+  // dropped below it, from high boost.
   engine::AudioSource& blow = *blowSound;
   if (turboBoost >= 25.0f && turboBoost < 30.0f * turbo.volume && !blow.playing()) {
     blow.set_clip(random_clip(VKTSettings().blowoutClip));
     blow.play();
   }
+
+  // Then the whistle follows the pressure.
+  const float f = clamp01(5.0f * engine::Time::fixed_delta_time());
+  turbo.volume = lerp(turbo.volume, turboBoost / 30.0f, f);
+  turbo.pitch = lerp(clamp(turbo.pitch, 2.0f, 3.0f), 2.0f * turboBoost / 30.0f, f);
 }
 
 void VKT_CarControllerV3::BoostSoundStep(bool boosting) {

@@ -25,6 +25,8 @@ class VKT_CarControllerTestPeer {
   void OtherSounds() { c.OtherSounds(); }
   void ReversingSound() { c.ReversingSound(); }
   void PlayGearShiftSound() { c.PlayGearShiftSound(); }
+  void TurboSoundStep() { c.TurboSoundStep(); }
+  void BoostSoundStep(bool boosting) { c.BoostSoundStep(boosting); }
   void FeedGroundHits(std::function<bool(const VKT_WheelCollider&, engine::WheelHit&)> f) {
     c.groundHitSource = std::move(f);
   }

@@ -2,11 +2,13 @@
 // and the self-removing one-shots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/audio/filter.h"
 #include "engine/audio/source.h"
+#include "engine/time/time.h"
 #include "scenes/car_factory.h"
 #include "tests/vehicle_aids/controller_peer.h"
 #include "vkt/audio_source_factory.h"
@@ -202,6 +204,67 @@ TEST(CarAudio, ReversingBeeperFollowsSpeedAndStopsOutOfReverse) {
   l.peer().ReversingSound();
   EXPECT_FALSE(c.reversingSound->playing());
   EXPECT_EQ(c.reversingSound->volume, 0.0f);
+}
+
+TEST(CarAudio, TurboWhistleFollowsThePressureAndBlowsOffWhenItFalls) {
+  struct Case {
+    const char* what;
+    float step, boost, volume, pitch;
+    float volumeAfter, pitchAfter;  // f = clamp01(5 · step)
+    bool blows;
+  } cases[] = {
+      // Spooling up from rest: the pitch is first raised to 2, then eased toward 2 · 30/30 = 2.
+      {"spooling up", 0.02f, 30, 0, 1, 0.1f, 2, false},
+      // Pressure gone: volume and pitch ease toward 0 from the clamped 2..3 range.
+      {"pressure gone", 0.02f, 0, 0.5f, 3.5f, 0.45f, 2.7f, false},
+      // High boost falling behind the whistle (27 < 30 · 0.95): blow-off.
+      {"falling from high boost", 0.02f, 27, 0.95f, 2, 0.945f, 2 - 0.2f * 0.1f, true},
+      // Falling, but below 25: no blow-off.
+      {"falling from low boost", 0.02f, 24, 0.95f, 2, 0.935f, 2 - 0.4f * 0.1f, false},
+      // Still rising toward the whistle (27 >= 30 · 0.85): no blow-off.
+      {"rising", 0.02f, 27, 0.85f, 2, 0.855f, 2 - 0.2f * 0.1f, false},
+      // A long step (f = 1) takes the whistle straight to the pressure; the blow-off is judged
+      // against the whistle as it was before the step, so it still fires.
+      {"long step", 0.2f, 27, 0.95f, 2, 0.9f, 1.8f, true},
+  };
+  for (const Case& k : cases) {
+    LooseCar l(AT::OneSource, false, true);
+    Ctl& c = *l.car;
+    engine::Time::set_fixed_delta_time(k.step);
+    c.turboBoost = k.boost;
+    c.turboSound->volume = k.volume;
+    c.turboSound->pitch = k.pitch;
+    l.peer().TurboSoundStep();
+    EXPECT_NEAR(c.turboSound->volume, k.volumeAfter, 1e-5f) << k.what;
+    EXPECT_NEAR(c.turboSound->pitch, k.pitchAfter, 1e-5f) << k.what;
+    EXPECT_EQ(c.blowSound->playing(), k.blows) << k.what;
+    if (k.blows) {
+      EXPECT_TRUE(c.blowSound->clip()) << k.what;
+    }
+  }
+}
+
+TEST(CarAudio, BoostHissesWhileUsedAndBlowsOnRelease) {
+  // Boost switched on after creation: the boost step makes its own sources.
+  LooseCar l(AT::OneSource);
+  Ctl& c = *l.car;
+  ASSERT_FALSE(c.NOSSound || c.blowSound);
+  l.peer().BoostSoundStep(false);
+  ASSERT_TRUE(c.NOSSound && c.blowSound);
+  EXPECT_FALSE(c.NOSSound->playing());
+  EXPECT_FALSE(c.blowSound->playing()) << "no blow without a hiss before it";
+
+  l.peer().BoostSoundStep(true);
+  EXPECT_TRUE(c.NOSSound->playing());
+  EXPECT_FALSE(c.blowSound->playing());
+  l.peer().BoostSoundStep(false);
+  EXPECT_FALSE(c.NOSSound->playing());
+  EXPECT_TRUE(c.blowSound->playing());
+  ASSERT_TRUE(c.blowSound->clip());
+  l.peer().BoostSoundStep(true);
+  const std::vector<std::string> names = l.source_names();
+  EXPECT_EQ(std::count(names.begin(), names.end(), kNOS), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), kBlow), 1);
 }
 
 TEST(CarAudio, EachGearChangeMakesOneSourceThatRemovesItselfAfterItsClip) {
