@@ -195,6 +195,7 @@ class VKT_CarControllerV3 : public VKT_CarState {
   float timeleft = 0.0f;          // mission clock, seconds
   bool stop = true;               // the mission clock is stopped
   bool canCount = false, doOnce = false;
+  float refillSpeed = 10000.0f;   // fuel units per second of frame time of an instant top-up
   engine::Ref<engine::SceneObject> CanvasVKT, Handbrakebut, DriftQuestPanel, timertext, StartCounter,
       DriftIcon, DriftQuestAcceptBut, FlashScreenWhite, CameraSpeedText, Notenoughspeedtext,
       DrifitngText, AICars;

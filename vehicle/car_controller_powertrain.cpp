@@ -205,8 +205,11 @@ void VKT_CarControllerV3::Gearbox() {
         speed >= 0.9f * targetSpeedForGear[static_cast<std::size_t>(currentGear)] && rolling_forward &&
         !(semiAutomaticGear && direction == -1))
       start_routine(ChangeGear(currentGear + 1));
-    if (currentGear > 0 && !changingGear && speed < 0.7f * targetSpeedForGear[static_cast<std::size_t>(currentGear - 1)] &&
-        direction != -1)
+    // The table is read only within its length: a gear count lowered at run time leaves the car,
+    // for a step, in a gear beyond it.
+    const auto below = static_cast<std::size_t>(std::max(currentGear - 1, 0));
+    if (currentGear > 0 && !changingGear && below < targetSpeedForGear.size() &&
+        speed < 0.7f * targetSpeedForGear[below] && direction != -1)
       start_routine(ChangeGear(currentGear - 1));
   }
 
@@ -222,12 +225,12 @@ void VKT_CarControllerV3::GearShiftUp() {
 void VKT_CarControllerV3::GearShiftDown() { start_routine(ChangeGear(currentGear - 1)); }
 
 engine::Routine VKT_CarControllerV3::ChangeGear(int gear) {
+  changingGear = true;
+  // The telemetry line names the gear asked for.
+  if (VKTSettings().useTelemetry) engine::log_info("Shifted to: " + std::to_string(gear));
   // A gear the box does not have (a lever or a script asking by name) selects the nearest one.
   if (gear < -1) gear = -1;
   if (gear > totalGears - 1) gear = totalGears - 1;
-
-  changingGear = true;
-  if (VKTSettings().useTelemetry) engine::log_info("Shifted to: " + std::to_string(gear));
   PlayGearShiftSound();
 
   co_await engine::wait_seconds(gearShiftingDelay);

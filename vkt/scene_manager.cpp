@@ -9,6 +9,7 @@
 VKT_SceneManager* VKT_SceneManager::Instance() { return engine::find_component<VKT_SceneManager>(); }
 
 void VKT_SceneManager::on_enable() {
+  Unsubscribe();  // one pair of handlers per manager, however often it is enabled
   spawnedToken_ = VKT_CarState::OnVKTPlayerSpawned.add([this](VKT_CarState* c) { VehicleSpawned(c); });
   destroyedToken_ = VKT_CarState::OnVKTPlayerDestroyed.add([this](VKT_CarState* c) { VehicleDestroyed(c); });
 }

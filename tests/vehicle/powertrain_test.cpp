@@ -79,6 +79,20 @@ TEST_F(Curves, SingleGearCarNeitherShiftsNorReadsPastItsTable) {
   car->speed = 500.0f;
   car->Gearbox();
   EXPECT_FALSE(car->changingGear);
+  // A gear count cut to nothing under a car in fourth: for that step the box is left with no
+  // shift speeds at all, and a standing car starts no shift down through them.
+  car->totalGears = 6;
+  car->SetTorqueCurves();
+  car->currentGear = 3;
+  car->totalGears = 0;
+  car->SetTorqueCurves();
+  ASSERT_TRUE(car->targetSpeedForGear.empty());
+  car->speed = 0.0f;
+  car->Gearbox();
+  EXPECT_FALSE(car->changingGear);
+  EXPECT_EQ(car->currentGear, 3);
+  car->totalGears = 1;
+  car->SetTorqueCurves();
   // Its clutch closes against its top speed: at standstill with full throttle it slips by
   // clutchInertia, as a many-geared car does.
   car->launched = 1.0f;
@@ -181,6 +195,13 @@ TEST_F(Curves, ChangeGearSelectsAfterTheDelayAndIsStartableByName) {
   for (int i = 0; i < 30; ++i) e.frame(1.0f / 60.0f);
   EXPECT_EQ(car->currentGear, 2);
   EXPECT_EQ(car->direction, 0);
+  // A gear the box lacks: the log names the one asked for, the box takes its top gear.
+  car->NGear = false;
+  car->start_routine("ChangeGear", 9);
+  EXPECT_TRUE(engine::log_contains("Shifted to: 9", engine::LogLevel::Info));
+  for (int i = 0; i < 30; ++i) e.frame(1.0f / 60.0f);
+  EXPECT_EQ(car->currentGear, 5);
+  EXPECT_EQ(car->direction, 1);
 }
 
 // --- on the test track, through the physics wheels -------------------------------------------
