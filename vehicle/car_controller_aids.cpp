@@ -105,17 +105,15 @@ void VKT_CarControllerV3::AntiRollBars() {
   };
   // 1. Front roll, 2. rear roll, 3. left pitch, 4. right pitch. Extra rear wheels take no part.
   const float a = (fl.travel - fr.travel) * antiRollFrontHorizontal;
-  push(fl, -a);
-  push(fr, a);
   const float b = (rl.travel - rr.travel) * antiRollRearHorizontal;
-  push(rl, -b);
-  push(rr, b);
   const float c = (fl.travel - rl.travel) * antiRollVertical;
-  push(fl, -c);
-  push(rl, c);
   const float e = (fr.travel - rr.travel) * antiRollVertical;
-  push(fr, -e);
-  push(rr, e);
+  // Each wheel takes its roll and its pitch term in one push: the same force at the same point
+  // as two pushes, for half the node look-ups (a push walks the wheel's parents twice).
+  push(fl, -a - c);
+  push(fr, a - e);
+  push(rl, -b + c);
+  push(rr, b + e);
 }
 
 // =============================================================================================

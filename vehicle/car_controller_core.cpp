@@ -314,10 +314,16 @@ void VKT_CarControllerV3::on_physics_step() {
   if (ESP) ESPCheck();
   // 11. Drift push.
   DriftPush();
-  // 12. Centre of mass follows its marker.
+  // 12. Centre of mass follows its marker. A new centre of mass rebuilds the body in the physics
+  //     world (its shape, mass properties and broadphase entry), so it is passed on only when the
+  //     marker has moved against the car: by more than 5 mm, far above the rounding of the
+  //     world-to-local round trip kilometres from the origin and far below anything the car's
+  //     handling could tell. Passing it every step cost more than the car's four wheel rays.
   if (engine::RigidBody* body = rigid.get())
-    if (engine::SceneObject* com = COM.get())
-      body->set_center_of_mass(node().inverse_transform_point(com->node().position()));
+    if (engine::SceneObject* com = COM.get()) {
+      const engine::Vec3 local = node().inverse_transform_point(com->node().position());
+      if (glm::length(local - body->center_of_mass()) > 0.005f) body->set_center_of_mass(local);
+    }
 }
 
 void VKT_CarControllerV3::CheckRest() {
