@@ -120,6 +120,7 @@ void VKT_WheelCollider::ApplyBrakes(VKT_CarState& car, engine::PhysicsWheel& pw)
   const bool fl = car.FrontLeftWheelCollider == this, fr = car.FrontRightWheelCollider == this;
   const bool rl = car.RearLeftWheelCollider == this, rr = car.RearRightWheelCollider == this;
   const float hb = car.handbrakeInput;
+  absActing_ = false;  // ABS acts only on the pedal, in the step it drops a brake
 
   float brake;
   if (hb <= 0.5f) {
@@ -132,7 +133,6 @@ void VKT_WheelCollider::ApplyBrakes(VKT_CarState& car, engine::PhysicsWheel& pw)
   }
 
   // ABS: a braking wheel about to lock gets no brake for this step.
-  absActing_ = false;
   engine::WheelHit hit;
   if (car.ABS && hb <= 0.1f && brake > 0.0f && pw.get_ground_hit(hit) && std::fabs(hit.forward_slip) >= car.ABSThreshold) {
     brake = 0.0f;

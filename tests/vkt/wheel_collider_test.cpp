@@ -89,3 +89,27 @@ TEST_F(Wheels, ASleepingCarsWheelsKeepTheirLastTorques) {
   EXPECT_FALSE(car->isSleeping);
   EXPECT_NE(rl->motor_torque, 123.0f);
 }
+
+TEST_F(Wheels, AbsActsOnThePedalAndItsFlagClearsWithTheHandbrake) {
+  VKTSettings::Instance().autoReverse = false;
+  run(0.5f);
+  e.input().hold_axis("Vertical", 1.0f);
+  run(6.0f);
+  ASSERT_GT(car->speed, 60.0f);
+  // Full pedal at speed, until a front wheel reaches the slip threshold and loses its brake.
+  e.input().hold_axis("Vertical", -1.0f);
+  const engine::PhysicsWheel* fl = car->FrontLeftWheelCollider->WheelCollider();
+  const engine::PhysicsWheel* fr = car->FrontRightWheelCollider->WheelCollider();
+  bool front_released = false;
+  for (int i = 0; i < 120 && !front_released; ++i) {
+    step();
+    front_released = car->ABSAct && (fl->brake_torque == 0.0f || fr->brake_torque == 0.0f);
+  }
+  ASSERT_TRUE(front_released);
+  // The handbrake takes over (the front pair keeps its last brake): ABS no longer acts on any
+  // wheel, and the flag says so.
+  e.input().set_key(VKTSettings::Instance().handbrakeKB, true);
+  car->handbrakeInput = 1.0f;  // from the very next physics step (the keyboard is read after it)
+  step();
+  EXPECT_FALSE(car->ABSAct);
+}
