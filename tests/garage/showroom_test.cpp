@@ -8,6 +8,7 @@
 #include "economy/money.h"
 #include "engine/core/engine.h"
 #include "garage/car_select_menu.h"
+#include "garage/select_car_final.h"
 
 namespace {
 
@@ -143,6 +144,27 @@ TEST(Showroom, ASaleRefundsOnceAndBuyingBackCostsTheFullPrice) {
   s.money->BuyVehicle4();  // already owned: not charged twice
   EXPECT_EQ(s.money->Cash, 0);
   EXPECT_TRUE(s.menu->Owned(4));
+}
+
+// A sale takes back the car and nothing else: its paint, wheels, glass and tuning stay stored,
+// and the carrier keeps the chosen number.
+TEST(Showroom, ASaleLeavesPaintTuningAndTheChoiceAlone) {
+  Showroom s({{"locked3", 1}, {"vehicle3color", 6}, {"vehicle3wheels", 2}, {"vehicle3window", 3}});
+  s.e.prefs().set_float("Vehicle3_FrontCamber", 4.5f);
+  s.e.prefs().set_float("Vehicle3_RearSuspensionsDistance", 0.3f);
+  auto& carrier = s.e.create_object("SelectCarFinal");
+  carrier.set_tag("SelectCarFinal");
+  carrier.add_component<SelectCarFinal>().SelectCarFinalInt = 3;
+  s.e.frame(1.0f / 60);
+  s.menu->MoveTo(3);
+  s.money->SellVehicle3();
+  EXPECT_EQ(s.e.prefs().get_int("locked3"), 0);
+  EXPECT_EQ(s.e.prefs().get_int("vehicle3color"), 6);
+  EXPECT_EQ(s.e.prefs().get_int("vehicle3wheels"), 2);
+  EXPECT_EQ(s.e.prefs().get_int("vehicle3window"), 3);
+  EXPECT_FLOAT_EQ(s.e.prefs().get_float("Vehicle3_FrontCamber"), 4.5f);
+  EXPECT_FLOAT_EQ(s.e.prefs().get_float("Vehicle3_RearSuspensionsDistance"), 0.3f);
+  EXPECT_EQ(carrier.get_component<SelectCarFinal>()->SelectCarFinalInt, 3);
 }
 
 TEST(Showroom, VehicleTwoSellsForTwoThousandAndIsConfirmedAgain) {

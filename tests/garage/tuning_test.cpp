@@ -44,6 +44,54 @@ TEST(Tuning, SavedOnOneCopyLoadsOnAnother) {
   EXPECT_FALSE(second.isSleeping);  // the change wakes the car
 }
 
+// Gives the car a third rear wheel, like a lorry's twin axle.
+void add_extra_rear_wheel(VKT_CarControllerV3& car) {
+  auto& extra = engine::create_object("ExtraRearWheel", &car.object());
+  extra.node().set_local_position({0, 0.3f, -1.9f});
+  extra.add_component<engine::PhysicsWheel>().suspension_distance = 0.2f;
+  car.ExtraRearWheelsCollider.emplace_back(&extra.add_component<VKT_WheelCollider>());
+}
+
+float travel(const engine::Ref<VKT_WheelCollider>& w) { return w->WheelCollider()->suspension_distance; }
+
+// Without saved keys a load copies each axle's left wheel to the others, the extra rear wheels
+// included, and changes the left wheels in nothing; a saved travel of 0 or less loads as 0.05 and
+// stays stored as it was.
+TEST(Tuning, ALoadCopiesTheLeftWheelsAndRaisesAZeroTravel) {
+  engine::Engine e;
+  VKT_CarControllerV3& car = spawn_car(e);
+  engine::SceneObject& obj = car.object();
+  add_extra_rear_wheel(car);
+  ASSERT_EQ(car.ExtraRearWheelsCollider.size(), 1u);
+  ASSERT_TRUE(car.ExtraRearWheelsCollider[0]);
+  const engine::Ref<VKT_WheelCollider>* wheels[] = {&car.FrontLeftWheelCollider, &car.FrontRightWheelCollider,
+                                                    &car.RearLeftWheelCollider, &car.RearRightWheelCollider,
+                                                    &car.ExtraRearWheelsCollider[0]};
+  const float cambers[] = {3, 7, -1, 4, 9};
+  const float travels[] = {0.25f, 0.3f, 0.15f, 0.35f, 0.4f};
+  for (int i = 0; i < 5; ++i) {
+    (*wheels[i])->camber = cambers[i];
+    (*wheels[i])->WheelCollider()->suspension_distance = travels[i];
+  }
+
+  LoadStats& loader = e.create_object("Loader").add_component<LoadStats>();
+  e.frame(1.0f / 60);
+  const float front_camber = 3, rear_camber = -1, front_travel = 0.25f, rear_travel = 0.15f;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FLOAT_EQ((*wheels[i])->camber, i < 2 ? front_camber : rear_camber) << "wheel " << i;
+    EXPECT_FLOAT_EQ(travel(*wheels[i]), i < 2 ? front_travel : rear_travel) << "wheel " << i;
+  }
+  const std::string name = obj.name();
+  EXPECT_FLOAT_EQ(e.prefs().get_float(name + "_FrontCamber", -99), -99) << "a load writes nothing";
+
+  e.prefs().set_float(name + "_FrontSuspensionsDistance", 0.0f);
+  e.prefs().set_float(name + "_RearSuspensionsDistance", -0.3f);
+  loader.Loadtuning();
+  for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(travel(*wheels[i]), 0.05f) << "wheel " << i;
+  EXPECT_FLOAT_EQ(e.prefs().get_float(name + "_FrontSuspensionsDistance", -99), 0.0f);
+  EXPECT_FLOAT_EQ(e.prefs().get_float(name + "_RearSuspensionsDistance", -99), -0.3f);
+}
+
 TEST(Tuning, TargetPositionIsClampedAndInverted) {
   engine::Engine e;
   VKT_CarControllerV3& car = spawn_car(e);
