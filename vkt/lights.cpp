@@ -32,6 +32,7 @@ float VKT_Light::Brightness(VKT_CarState& car, LightType type, float tailShare, 
 
 void VKT_Light::on_start() {
   car_ = object().get_component_in_parent<VKT_CarState>();
+  light_ = get_component<engine::Light>();
   if (engine::Renderer* r = get_component<engine::Renderer>(); r && r->material()) {
     lens_ = std::make_shared<engine::Material>(*r->material());
     darkLook_ = lens_->look == engine::MaterialLook::Emissive ? engine::MaterialLook::Lit : lens_->look;
@@ -47,7 +48,7 @@ void VKT_Light::on_late_frame() {
     lens_->emission = emission * current_;
     lens_->look = current_ > 0.0f ? engine::MaterialLook::Emissive : darkLook_;
   }
-  if (engine::Light* l = get_component<engine::Light>()) {
+  if (engine::Light* l = light_.get()) {
     l->intensity = intensity * current_;
     l->set_enabled(current_ > 0.0f);
   }

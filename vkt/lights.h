@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "engine/core/behaviour.h"
+#include "engine/render/camera.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/render/material.h"
@@ -54,6 +55,7 @@ class VKT_Light : public engine::Behaviour {
 
  private:
   engine::Ref<VKT_CarState> car_;
+  engine::Ref<engine::Light> light_;  // found once at start: a search every frame costs more than the lamp
   std::shared_ptr<engine::Material> lens_;
   engine::MaterialLook darkLook_ = engine::MaterialLook::Lit;
   float current_ = 0.0f;

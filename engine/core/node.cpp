@@ -6,6 +6,31 @@
 
 namespace engine {
 
+void Node::touch() {
+  ++version_;
+  invalidate_world();
+}
+
+void Node::invalidate_world() const {
+  if (world_dirty_) return;  // everything below is dirty already (see the invariant)
+  world_dirty_ = true;
+  for (const Node* ch : children_) ch->invalidate_world();
+}
+
+void Node::update_world() const {
+  const Mat4 local = glm::translate(Mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *
+                     glm::scale(Mat4(1.0f), local_scale_);
+  if (parent_) {
+    if (parent_->world_dirty_) parent_->update_world();
+    world_ = parent_->world_ * local;
+    world_rotation_ = parent_->world_rotation_ * local_rotation_;
+  } else {
+    world_ = local;
+    world_rotation_ = local_rotation_;
+  }
+  world_dirty_ = false;
+}
+
 void Node::set_local_position(const Vec3& p) {
   local_position_ = p;
   touch();
@@ -23,12 +48,14 @@ void Node::set_local_euler_angles(const Vec3& d) { set_local_rotation(euler(d));
 
 Vec3 Node::position() const {
   if (!parent_) return local_position_;
-  return parent_->transform_point(local_position_);
+  if (world_dirty_) update_world();
+  return Vec3(world_[3]);
 }
 
 Quat Node::rotation() const {
   if (!parent_) return local_rotation_;
-  return parent_->rotation() * local_rotation_;
+  if (world_dirty_) update_world();
+  return world_rotation_;
 }
 
 Vec3 Node::lossy_scale() const {
@@ -55,16 +82,15 @@ Vec3 Node::euler_angles() const { return engine::euler_angles(rotation()); }
 void Node::set_euler_angles(const Vec3& d) { set_rotation(euler(d)); }
 
 Mat4 Node::local_to_world() const {
-  Mat4 m = glm::translate(Mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *
-           glm::scale(Mat4(1.0f), local_scale_);
-  return parent_ ? parent_->local_to_world() * m : m;
+  if (world_dirty_) update_world();
+  return world_;
 }
 
 Mat4 Node::world_to_local() const { return glm::inverse(local_to_world()); }
 
 Vec3 Node::transform_point(const Vec3& local) const {
-  Vec3 p = local_rotation_ * (local * local_scale_) + local_position_;
-  return parent_ ? parent_->transform_point(p) : p;
+  if (world_dirty_) update_world();
+  return Vec3(world_ * Vec4(local, 1.0f));
 }
 
 Vec3 Node::inverse_transform_point(const Vec3& world) const {

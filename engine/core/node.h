@@ -75,7 +75,11 @@ class Node {
   std::uint64_t hierarchy_version() const;
 
  private:
-  void touch() { ++version_; }
+  // A change of this node's placement or parent: bump the version and drop the cached world
+  // placement of this node and everything below it.
+  void touch();
+  void invalidate_world() const;
+  void update_world() const;
 
   SceneObject& owner_;
   Vec3 local_position_{0, 0, 0};
@@ -84,6 +88,12 @@ class Node {
   Node* parent_ = nullptr;
   std::vector<Node*> children_;
   std::uint64_t version_ = 0;
+  // The world placement, computed on demand and kept until this node or an ancestor changes.
+  // Invariant: a node whose cache is clean has a parent whose cache is clean, so a clean node
+  // means a clean chain above it and invalidation can stop at the first dirty node below.
+  mutable Mat4 world_{1.0f};
+  mutable Quat world_rotation_{1, 0, 0, 0};
+  mutable bool world_dirty_ = true;
 };
 
 }  // namespace engine
