@@ -43,7 +43,11 @@ class VKT_WheelCollider : public engine::Behaviour {
   static constexpr float kHandbrakeRearGrip = 0.75f;
 
   // The physics wheel on the same object (nullptr when there is none).
-  engine::PhysicsWheel* WheelCollider() const { return get_component<engine::PhysicsWheel>(); }
+  engine::PhysicsWheel* WheelCollider() const {
+    if (engine::PhysicsWheel* w = wheel_cache_.get()) return w;
+    wheel_cache_ = get_component<engine::PhysicsWheel>();  // looked up once, not every step
+    return wheel_cache_.get();
+  }
   // The car's controller, found among the parents at start.
   VKT_CarState* CarController() const { return carController.get(); }
 
@@ -73,4 +77,6 @@ class VKT_WheelCollider : public engine::Behaviour {
   bool haveBase_ = false;
   float motor_ = 0.0f;
   bool tcsActing_ = false, absActing_ = false;
+ private:
+  mutable engine::Ref<engine::PhysicsWheel> wheel_cache_;
 };

@@ -245,7 +245,16 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
     v.step = rate * clip.sample_rate() / kSampleRate;
     v.gain_l = gain * std::min(1.0f, 1.0f - pan);
     v.gain_r = gain * std::min(1.0f, 1.0f + pan);
-    for (AudioFilter* f : src->object().get_components<AudioFilter>()) {
+    const std::size_t ncomp = src->object().components().size();
+    bool stale = ncomp != src->filters_seen_components_;
+    for (const auto& r : src->filters_) stale = stale || !r;
+    if (stale) {
+      src->filters_.clear();
+      for (AudioFilter* f : src->object().get_components<AudioFilter>()) src->filters_.emplace_back(f);
+      src->filters_seen_components_ = ncomp;
+    }
+    for (const auto& r : src->filters_) {
+      AudioFilter* f = r.get();
       if (v.filter_count >= AudioFilter::kMaxPerSource) break;
       if (!f->enabled()) continue;
       v.filters[v.filter_count++] =

@@ -29,14 +29,18 @@
 // resumes where it was when enabled again.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/audio/clip.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 
 namespace engine {
 
 class AudioMixer;
+
+class AudioFilter;
 
 class AudioSource : public Component {
  public:
@@ -86,6 +90,10 @@ class AudioSource : public Component {
   Vec3 last_position_{0, 0, 0};
   Vec3 velocity_{0, 0, 0};
   bool has_last_position_ = false;
+  // The filters on this source's object, looked up again only when the object's components
+  // change (a search every frame of every source is the mixer's largest cost otherwise).
+  std::vector<Ref<AudioFilter>> filters_;
+  std::size_t filters_seen_components_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace engine

@@ -13,6 +13,15 @@ void Component::set_enabled(bool e) {
   object_->engine().component_enabled_changed(*this);
 }
 
+void Component::on_physics_step() { drop_hook(kPhysicsHook); }
+void Component::on_frame() { drop_hook(kFrameHook); }
+void Component::on_late_frame() { drop_hook(kLateFrameHook); }
+
+void Component::drop_hook(unsigned hook) {
+  hooks_ &= ~hook;
+  object_->engine().phase_lists_dirty_ = true;
+}
+
 bool Component::is_active_and_enabled() const {
   return enabled_ && created_ && !destroyed_ && object_->active_in_hierarchy();
 }

@@ -47,9 +47,12 @@ class Component : public Object {
   virtual void on_create() {}
   virtual void on_enable() {}
   virtual void on_start() {}
-  virtual void on_physics_step() {}
-  virtual void on_frame() {}
-  virtual void on_late_frame() {}
+  // The engine calls these only on components that override them: the base versions tell the
+  // engine so on their first call, and it leaves the component out of that phase from then on
+  // (a city of static scenery costs nothing per frame). An override should not call them.
+  virtual void on_physics_step();
+  virtual void on_frame();
+  virtual void on_late_frame();
   virtual void on_disable() {}
   virtual void on_destroy() {}
   virtual void on_trigger_enter(Collider& /*other*/) {}
@@ -70,6 +73,11 @@ class Component : public Object {
   bool destroyed_ = false;   // being destroyed: no more calls
   bool awaiting_build_ = false;  // added inside a build scope that has not ended yet
   std::uint64_t order_ = 0;  // creation order
+  // The per-step and per-frame hooks this component really has (cleared on the first call of
+  // the base version).
+  static constexpr unsigned kPhysicsHook = 1, kFrameHook = 2, kLateFrameHook = 4;
+  unsigned hooks_ = kPhysicsHook | kFrameHook | kLateFrameHook;
+  void drop_hook(unsigned hook);
 };
 
 }  // namespace engine

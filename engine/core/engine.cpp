@@ -32,6 +32,9 @@ Engine::~Engine() {
   scheduler_.clear();
   for (auto& o : objects_) o->node().set_parent(nullptr, false);
   components_.clear();
+  physics_list_.clear();
+  frame_list_.clear();
+  late_list_.clear();
   objects_.clear();
   services_.clear();
   g_current = previous_;
@@ -88,6 +91,9 @@ void Engine::attach_component(SceneObject& o, std::unique_ptr<Component> c) {
   raw->order_ = next_order_++;
   o.components_.push_back(std::move(c));
   components_.push_back(raw);
+  physics_list_.push_back(raw);
+  frame_list_.push_back(raw);
+  late_list_.push_back(raw);
   if (build_depth_ > 0) {
     raw->awaiting_build_ = true;
     pending_create_.push_back(raw);
@@ -216,9 +222,23 @@ void Engine::destroy_component_now(Component& c) {
   needs_purge_ = true;
 }
 
+void Engine::refresh_phase_lists() {
+  if (!phase_lists_dirty_) return;
+  phase_lists_dirty_ = false;
+  physics_list_.clear();
+  frame_list_.clear();
+  late_list_.clear();
+  for (Component* c : components_) {
+    if (c->hooks_ & Component::kPhysicsHook) physics_list_.push_back(c);
+    if (c->hooks_ & Component::kFrameHook) frame_list_.push_back(c);
+    if (c->hooks_ & Component::kLateFrameHook) late_list_.push_back(c);
+  }
+}
+
 void Engine::purge() {
   if (!needs_purge_) return;
   needs_purge_ = false;
+  phase_lists_dirty_ = true;  // the lists may point at what is freed below
   components_.erase(std::remove_if(components_.begin(), components_.end(),
                                    [](Component* c) { return !c->alive(); }),
                     components_.end());
@@ -348,9 +368,11 @@ void Engine::run_physics_steps() {
   while (physics_accumulator_ + 1e-9 >= step) {
     physics_accumulator_ -= step;
     time_.in_physics_step = true;
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-      Component* c = components_[i];
-      if (ticking(c) && c->started_ && c->enabled_called_) c->on_physics_step();
+    refresh_phase_lists();
+    for (std::size_t i = 0; i < physics_list_.size(); ++i) {
+      Component* c = physics_list_[i];
+      if ((c->hooks_ & Component::kPhysicsHook) && ticking(c) && c->started_ && c->enabled_called_)
+        c->on_physics_step();
     }
     for (System* s : systems_) s->physics_step(static_cast<float>(step));
     scheduler_.resume_physics(time_.time, time_.frame_count);
@@ -391,14 +413,17 @@ void Engine::frame(float unscaled_dt) {
     }
     for (auto& fn : work) fn();
   }
-  for (std::size_t i = 0; i < components_.size(); ++i) {                  // 4
-    Component* c = components_[i];
-    if (ticking(c) && c->started_ && c->enabled_called_) c->on_frame();
+  refresh_phase_lists();                                                   // 4
+  for (std::size_t i = 0; i < frame_list_.size(); ++i) {
+    Component* c = frame_list_[i];
+    if ((c->hooks_ & Component::kFrameHook) && ticking(c) && c->started_ && c->enabled_called_) c->on_frame();
   }
   scheduler_.resume_timed(time_.time, time_.frame_count);                  // 5
-  for (std::size_t i = 0; i < components_.size(); ++i) {                  // 6
-    Component* c = components_[i];
-    if (ticking(c) && c->started_ && c->enabled_called_) c->on_late_frame();
+  refresh_phase_lists();                                                   // 6
+  for (std::size_t i = 0; i < late_list_.size(); ++i) {
+    Component* c = late_list_[i];
+    if ((c->hooks_ & Component::kLateFrameHook) && ticking(c) && c->started_ && c->enabled_called_)
+      c->on_late_frame();
   }
   for (System* s : systems_) s->draw();                                    // 7
   scheduler_.resume_end_of_frame(time_.time, time_.frame_count);           // 8

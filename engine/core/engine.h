@@ -162,6 +162,12 @@ class Engine {
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Component*> components_;  // every live component, creation order
+  // The components of each per-step or per-frame phase, in creation order: those that override
+  // the phase's hook (or have not yet shown that they do not). Rebuilt from components_ when
+  // marked dirty, at the start of a phase, never in the middle of one.
+  std::vector<Component*> physics_list_, frame_list_, late_list_;
+  bool phase_lists_dirty_ = false;
+  void refresh_phase_lists();
   std::vector<Component*> pending_create_;
   std::vector<Component*> pending_start_;
   struct PendingDestroy {

@@ -14,6 +14,7 @@ void Node::touch() {
 void Node::invalidate_world() const {
   if (world_dirty_) return;  // everything below is dirty already (see the invariant)
   world_dirty_ = true;
+  inverse_dirty_ = true;
   for (const Node* ch : children_) ch->invalidate_world();
 }
 
@@ -94,7 +95,20 @@ Vec3 Node::transform_point(const Vec3& local) const {
 }
 
 Vec3 Node::inverse_transform_point(const Vec3& world) const {
-  Vec3 p = parent_ ? parent_->inverse_transform_point(world) : world;
+  if (world_dirty_) update_world();
+  if (inverse_dirty_) {
+    const float det = glm::determinant(glm::mat3(world_));
+    inverse_singular_ = !(std::fabs(det) > 1e-12f);
+    if (!inverse_singular_) inverse_world_ = glm::inverse(world_);
+    inverse_dirty_ = false;
+  }
+  if (inverse_singular_) return inverse_transform_point_slow(world);
+  return Vec3(inverse_world_ * Vec4(world, 1.0f));
+}
+
+// Undoes each level in turn; a zero scale maps its axis to 0 instead of dividing by it.
+Vec3 Node::inverse_transform_point_slow(const Vec3& world) const {
+  Vec3 p = parent_ ? parent_->inverse_transform_point_slow(world) : world;
   p = glm::inverse(local_rotation_) * (p - local_position_);
   auto safe_div = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
   return {safe_div(p.x, local_scale_.x), safe_div(p.y, local_scale_.y), safe_div(p.z, local_scale_.z)};

@@ -94,6 +94,10 @@ class Node {
   mutable Mat4 world_{1.0f};
   mutable Quat world_rotation_{1, 0, 0, 0};
   mutable bool world_dirty_ = true;
+  mutable Mat4 inverse_world_{1.0f};  // valid while !inverse_dirty_ (and the world is clean)
+  mutable bool inverse_dirty_ = true;
+  mutable bool inverse_singular_ = false;  // a zero scale somewhere: use the careful path
+  Vec3 inverse_transform_point_slow(const Vec3& world) const;
 };
 
 }  // namespace engine
