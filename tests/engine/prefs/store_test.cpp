@@ -440,12 +440,14 @@ TEST_F(PreferenceStoreTest, KilledWriterLosesNoAcknowledgedWrite) {
     }
   }
   close(fds[1]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Kill it once it has acknowledged a few thousand writes (counted, not timed, so a loaded
+  // machine only makes the test slower), somewhere in the middle of the next one.
+  std::int32_t acknowledged = 0, v = 0;
+  while (acknowledged < 3000 && read(fds[0], &v, sizeof v) == sizeof v) acknowledged = v;
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
-  std::int32_t acknowledged = 0, v = 0;
   while (read(fds[0], &v, sizeof v) == sizeof v) acknowledged = v;
   close(fds[0]);
   // Thousands of writes: the background checkpoint ran (and may have been killed mid-copy).
