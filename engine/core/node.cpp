@@ -19,16 +19,24 @@ void Node::invalidate_world() const {
 }
 
 void Node::update_world() const {
-  const Mat4 local = glm::translate(Mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *
-                     glm::scale(Mat4(1.0f), local_scale_);
+  // Placements are affine (rotation and scale, then translation): compose the 3x3 parts and the
+  // translations rather than multiplying full 4x4 matrices.
+  glm::mat3 m = glm::mat3_cast(local_rotation_);
+  m[0] *= local_scale_.x;
+  m[1] *= local_scale_.y;
+  m[2] *= local_scale_.z;
+  Vec3 t = local_position_;
   if (parent_) {
     if (parent_->world_dirty_) parent_->update_world();
-    world_ = parent_->world_ * local;
+    const glm::mat3 pm(parent_->world_);
+    t = pm * t + Vec3(parent_->world_[3]);
+    m = pm * m;
     world_rotation_ = parent_->world_rotation_ * local_rotation_;
   } else {
-    world_ = local;
     world_rotation_ = local_rotation_;
   }
+  world_ = Mat4(m);
+  world_[3] = Vec4(t, 1.0f);
   world_dirty_ = false;
 }
 
@@ -99,7 +107,11 @@ Vec3 Node::inverse_transform_point(const Vec3& world) const {
   if (inverse_dirty_) {
     const float det = glm::determinant(glm::mat3(world_));
     inverse_singular_ = !(std::fabs(det) > 1e-12f);
-    if (!inverse_singular_) inverse_world_ = glm::inverse(world_);
+    if (!inverse_singular_) {
+      const glm::mat3 inv = glm::inverse(glm::mat3(world_));
+      inverse_world_ = Mat4(inv);
+      inverse_world_[3] = Vec4(-(inv * Vec3(world_[3])), 1.0f);
+    }
     inverse_dirty_ = false;
   }
   if (inverse_singular_) return inverse_transform_point_slow(world);
