@@ -7,12 +7,15 @@
 #include "scenes/open_world.h"
 
 #include <string>
+#include <tuple>
 
+#include "economy/fuel_station.h"
 #include "economy/money.h"
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/lighting.h"
+#include "engine/render/particles.h"
 #include "garage/load_car_selected.h"
 #include "garage/load_stats.h"
 #include "garage/number_plate.h"
@@ -80,7 +83,12 @@ engine::Template players_car(int n) {
   if (!t) return t;
   return engine::Template{t.name, [build = t.build](engine::SceneObject& root) {
     build(root);
-    if (auto* c = root.get_component<VKT_CarControllerV3>()) c->playercontrolled = true;
+    if (auto* c = root.get_component<VKT_CarControllerV3>()) {
+      c->playercontrolled = true;
+      // The world's cars burn fuel (at the controller's rate, 0.07 l/s at 7000 rpm): a long
+      // drive empties the tank and the station or the no-fuel panel fills it again.
+      c->useFuelConsumption = true;
+    }
   }};
 }
 
@@ -102,9 +110,23 @@ void ground(engine::SceneObject*& spawn_out, float half) {
   auto& g = kit::box("Ground", nullptr, {0, -0.5f, 0}, {half * 2, 1, half * 2}, grass);
   g.add_component<engine::BoxCollider>(Vec3{1, 1, 1});
   auto& spawn = engine::create_object("SpawnCar");
-  spawn.node().set_position({40, 0.6f, 0});  // on the north-south road east of the centre block
+  // In the northbound lane of the north-south road east of the centre block, the fuel station
+  // 53 m ahead on the right.
+  spawn.node().set_position({43, 0.6f, 0});
   spawn_out = &spawn;
 }
+
+// A rectangle of the ground seen from above, x0..x1 by z0..z1 (metres).
+struct Lot {
+  float x0, x1, z0, z1;
+  bool overlaps(Vec3 centre, float half_x, float half_z) const {
+    return centre.x + half_x > x0 && centre.x - half_x < x1 && centre.z + half_z > z0 && centre.z - half_z < z1;
+  }
+};
+
+// The fuel station's lot: the south-west corner of the block north-east of the spawn, by the
+// north-south road the car starts on, 53 m ahead of it. No building stands there.
+constexpr Lot kStationLot{48, 78, 52, 78};
 
 void city(float half) {
   auto asphalt = engine::Material::make("asphalt", {0.16f, 0.17f, 0.19f, 1});
@@ -133,11 +155,109 @@ void city(float half) {
       for (int q = 0; q < 4; ++q) {
         const float h = 8.0f + static_cast<float>((k * 37 + q * 11) % 28);
         const Vec3 at = centre + Vec3{(q % 2 ? 15.0f : -15.0f), h * 0.5f, (q / 2 ? 15.0f : -15.0f)};
+        if (kStationLot.overlaps(at, 12, 12)) continue;
         auto& b = kit::box("Building", &town, at, {24, h, 24}, blocks[(k + q) % 5]);
         b.add_component<engine::BoxCollider>(Vec3{1, 1, 1});
       }
       ++k;
     }
+}
+
+// The fuel station on its lot by the road: a concrete forecourt, a pump island with two pumps
+// under a canopy on two pillars, a kiosk behind, and a "FUEL" sign facing the traffic from the
+// spawn. The trigger volume "FuelStation" takes in the forecourt and the road's kerb lane in front
+// of it (x 40..62), so a car pulling over by the pumps is in the station; driving in shows
+// `refill_panel`, driving out hides it.
+void fuel_station(engine::SceneObject& refill_panel) {
+  const Lot& lot = kStationLot;
+  auto concrete = engine::Material::make("forecourt", {0.74f, 0.74f, 0.71f, 1});
+  auto white = engine::Material::make("canopy", {0.94f, 0.94f, 0.92f, 1});
+  auto brand = engine::Material::make("station red", {0.82f, 0.12f, 0.10f, 1});
+  auto dark = engine::Material::make("pump display", {0.08f, 0.09f, 0.11f, 1});
+  auto glass = engine::Material::make("kiosk glass", {0.45f, 0.62f, 0.72f, 1});
+  const float mid_z = (lot.z0 + lot.z1) * 0.5f;  // 65
+  auto solid = [](engine::SceneObject& o) { o.add_component<engine::BoxCollider>(Vec3{1, 1, 1}); };
+
+  auto& station = engine::create_object("Station");
+  // Drawn just above the block's pavement (top 0.16 m); like the roads and pavements it carries
+  // no collider, so the wheels roll on over the ground.
+  kit::box("Forecourt", &station, {(lot.x0 - 2 + lot.x1) * 0.5f, 0.175f, mid_z},
+           {lot.x1 - lot.x0 + 2, 0.03f, lot.z1 - lot.z0}, concrete);
+  // The pump island by the kerb, the pumps on it, the canopy over it and the kerb lane.
+  const float island_x = 51.0f;
+  solid(kit::box("PumpIsland", &station, {island_x, 0.2f, mid_z}, {1.8f, 0.4f, 12}, concrete));
+  for (float dz : {-3.0f, 3.0f}) {
+    auto& pump = kit::box("Pump", &station, {island_x, 1.3f, mid_z + dz}, {0.9f, 1.8f, 0.8f}, brand);
+    solid(pump);
+    for (float side : {-1.0f, 1.0f})
+      kit::box("PumpDisplay", &pump, {side * 0.51f, 0.18f, 0}, {0.02f, 0.3f, 0.6f}, dark);
+  }
+  for (float dz : {-7.0f, 7.0f})
+    solid(kit::box("CanopyPillar", &station, {island_x, 2.6f, mid_z + dz}, {0.5f, 4.8f, 0.5f}, white));
+  kit::box("Canopy", &station, {island_x, 5.25f, mid_z}, {14, 0.5f, 20}, white);
+  kit::box("CanopyTrim", &station, {island_x, 4.85f, mid_z}, {14.2f, 0.3f, 20.2f}, brand);
+  auto& kiosk = kit::box("Kiosk", &station, {lot.x1 - 6, 2, mid_z}, {8, 4, 12}, white);
+  solid(kiosk);
+  kit::box("KioskWindow", &station, {lot.x1 - 10.02f, 1.9f, mid_z}, {0.05f, 1.8f, 9}, glass);
+  kit::box("KioskRoof", &station, {lot.x1 - 6, 4.1f, mid_z}, {8.4f, 0.25f, 12.4f}, brand);
+  // The sign at the lot's south corner by the kerb, its face to the cars coming from the spawn.
+  auto& sign = kit::box("SignPole", &station, {lot.x0 + 0.6f, 2.5f, lot.z0 + 0.6f}, {0.3f, 5, 0.3f}, white);
+  solid(sign);
+  kit::box("SignBoard", &station, {lot.x0 + 0.6f, 5.4f, lot.z0 + 0.6f}, {2.6f, 1.2f, 0.2f}, brand);
+  for (auto [name, at, yaw] : {std::tuple{"SignText", Vec3{lot.x0 + 0.6f, 5.25f, lot.z0 + 0.48f}, 180.0f},
+                               std::tuple{"CanopyText", Vec3{island_x - 7.12f, 5.1f, mid_z}, -90.0f}}) {
+    auto& t = engine::create_object(name, &station);
+    t.node().set_position(at);
+    t.node().set_euler_angles({0, yaw, 0});
+    auto& text = t.add_component<engine::Text3D>();
+    text.text = "FUEL";
+    text.color = {1, 1, 1, 1};
+    text.character_size = 0.8f;
+  }
+
+  auto& trigger = engine::create_object("FuelStation", &station);
+  trigger.node().set_position({(40 + 62) * 0.5f, 2, mid_z});
+  trigger.add_component<engine::BoxCollider>(Vec3{62 - 40, 4, lot.z1 - lot.z0 - 4}).set_trigger(true);
+  trigger.add_component<VKT_FuelStation>().RefillPanel = &refill_panel;
+}
+
+// The two fuel panels of the HUD, named after the car's fields and tagged as the car looks them
+// up (the paid refill's tag is spelt "RefilPaid"). The car binds the three controls and hides both
+// panels when it is created; the dashboard shows the no-fuel panel below 1 litre, the station
+// shows the refill panel.
+//   NoFuelPanel  screen centre: RefillPaid (1,000 $) and RefillAD (a rewarded video)
+//   RefillPanel  top centre, clear of the no-fuel panel: refillbut (free, at the station)
+struct FuelPanels {
+  engine::SceneObject* no_fuel = nullptr;
+  engine::SceneObject* refill = nullptr;
+};
+
+FuelPanels fuel_panels(engine::SceneObject& hud) {
+  FuelPanels p;
+  auto& no_fuel = kit::panel("NoFuelPanel", hud, {0.5f, 0.5f}, {0, -40}, {820, 340}, kit::kPanel);
+  no_fuel.set_tag("NoFuelPanel");
+  kit::label("NoFuelTitle", no_fuel, {0.5f, 0}, {0, 24}, {760, 70}, "OUT OF FUEL", 54).bold = true;
+  kit::label("NoFuelHint", no_fuel, {0.5f, 0}, {0, 96}, {760, 50}, "Fill the tank to drive on", 32).color =
+      {0.8f, 0.82f, 0.86f, 1};
+  // Dark print on the yellow of money, as on the cash display.
+  auto& paid = kit::button("RefillPaid", no_fuel, {0, 1}, {30, -30}, {370, 120}, "", kit::kAccent, nullptr).object();
+  paid.set_tag("RefilPaid");
+  auto& price = kit::label("RefillPaidText", paid, {0.5f, 0.5f}, {0, 0}, {370, 120}, "REFILL 1,000 $", 34);
+  price.bold = true;
+  price.color = {0.08f, 0.08f, 0.1f, 1};
+  kit::button("RefillAD", no_fuel, {1, 1}, {-30, -30}, {370, 120}, "WATCH VIDEO TO REFILL", kit::kBlue, nullptr, 28)
+      .object()
+      .set_tag("RefillAD");
+  p.no_fuel = &no_fuel;
+
+  auto& refill = kit::panel("RefillPanel", hud, {0.5f, 0}, {0, 40}, {600, 230}, kit::kPanel);
+  refill.set_tag("RefillPanel");
+  kit::label("RefillTitle", refill, {0.5f, 0}, {0, 18}, {560, 60}, "FUEL STATION", 44).bold = true;
+  kit::button("refillbut", refill, {0.5f, 1}, {0, -24}, {420, 110}, "FILL UP - FREE", kit::kGo, nullptr, 36)
+      .object()
+      .set_tag("refillbut");
+  p.refill = &refill;
+  return p;
 }
 
 // Objects the player car finds by tag when it is created.
@@ -168,12 +288,10 @@ void activity_placeholders(engine::SceneObject& hud) {
     tagged("Race" + N + "Start", &hud);
     tagged("Race" + N + "Failed", &hud);
   }
-  for (const char* t : {"timeleft", "FlashScreenWhite", "CameraSpeedText", "Notenoughspdtext", "StartCounter",
-                        "NoFuelPanel", "RefilPaid", "RefillAD", "RefillPanel"})
+  for (const char* t : {"timeleft", "FlashScreenWhite", "CameraSpeedText", "Notenoughspdtext", "StartCounter"})
     tagged(t, &hud);
   auto& dp = tagged("DriftPanel", &hud);
   tagged_button("driftaccept", dp);
-  tagged_button("refillbut", hud);
 }
 
 }  // namespace
@@ -238,7 +356,9 @@ void build_open_world(engine::Engine& e) {
 
   hud.add_component<HideCanvas>();
   activity_placeholders(hud);
-  hud.get_component<VKT_Dashboard>()->NoFuelPanel = engine::find_with_tag("NoFuelPanel");
+  const FuelPanels fuel = fuel_panels(hud);
+  hud.get_component<VKT_Dashboard>()->NoFuelPanel = fuel.no_fuel;
+  fuel_station(*fuel.refill);
 
   // Pause: the pause control on the options, and a panel with resume and back to the menu.
   auto& flow = e.create_object("SceneFlow");
