@@ -27,6 +27,12 @@ namespace {
 
 const char* const kFile = "vehicles.json";
 
+// The tyres fill the width the track leaves inside the body: their outer faces stand 1 cm inside
+// its sides.
+constexpr float kTyreLip = 0.01f;
+constexpr float kMinTyreWidth = 0.12f;
+float tyre_width_of(const VehicleSpec& s) { return s.width_m - s.track_m - 2 * kTyreLip; }
+
 // --- reading --------------------------------------------------------------------------------
 
 bool read_number(const json& v, const char* key, float lo, float hi, float& out, std::string& what) {
@@ -67,6 +73,9 @@ bool read_vehicle(const json& v, VehicleSpec& s, std::string& what) {
   s.totalGears = static_cast<int>(gears);
   if (s.wheelbase_m >= s.length_m) return what = "wheelbase_m: must be shorter than length_m", false;
   if (s.track_m >= s.width_m) return what = "track_m: must be narrower than width_m", false;
+  if (tyre_width_of(s) < kMinTyreWidth)
+    return what = "track_m: leaves the tyres no room (at most width_m - " + std::to_string(kMinTyreWidth + 2 * kTyreLip) +
+                  ")", false;
 
   static const std::map<std::string, VKT_CarControllerV3::WheelType> drives = {
       {"FWD", VKT_CarControllerV3::WheelType::FWD}, {"RWD", VKT_CarControllerV3::WheelType::RWD},
@@ -150,27 +159,113 @@ std::shared_ptr<engine::Mesh> wheel_mesh(float radius, float width, int segments
   return m;
 }
 
+// The body stands on its wheels: the tyres fill the width between the track and the body's sides
+// (their outer faces 1 cm inside them), and the hull is cut away around each wheel, a well as long
+// as the tyre plus a hand's width, up to an arch line clear of the tyre at full bump (the wheel
+// rests 5 cm below its mount, see the springs in build_car) with the body's lean to spare. Above the
+// arch line a full-width shoulder runs nose to tail and carries the lamps; below it the sills
+// between the wheels are full width, the aprons at the nose and the tail stop short of the tyres'
+// middles (so the tyres show from ahead and behind, under the shoulder's corners), and a narrower
+// tub between the wheels closes the wells from inside.
+constexpr float kArchClearance = 0.09f;  // tyre top at rest to the arch line, m
+constexpr float kShoulder = 0.16f;       // least body above the arch line, m
+constexpr float kMinCabin = 0.3f;        // least cabin height, m
+
 struct BodyShape {
   float clearance, hull_h, cabin_h, cabin_len, cabin_back;  // metres
+  float tyre_w, arch_y, well_half_len, tub_hx, apron_hx;    // metres
 };
 
 BodyShape shape_of(const VehicleSpec& s) {
   BodyShape b;
   b.clearance = 0.55f * s.wheel_radius_m;
+  b.tyre_w = tyre_width_of(s);
+  b.arch_y = 2 * s.wheel_radius_m + kArchClearance;
   const float above = s.height_m - b.clearance;
-  b.hull_h = 0.5f * above;
-  b.cabin_h = above - b.hull_h;
+  const float top = std::min(std::max(b.clearance + 0.5f * above, b.arch_y + kShoulder), s.height_m - kMinCabin);
+  b.hull_h = top - b.clearance;
+  b.cabin_h = s.height_m - top;
   b.cabin_len = 0.5f * s.length_m;
   b.cabin_back = -0.08f * s.length_m;  // cabin centre a little behind the middle
+  b.well_half_len = s.wheel_radius_m + 0.08f;
+  b.tub_hx = s.track_m / 2 - b.tyre_w / 2 - 0.03f;  // 3 cm inside the tyres' inner faces
+  b.apron_hx = s.track_m / 2 - 0.02f;
   return b;
 }
+
+// A hexahedron from its bottom and top faces, each given by its height, its half width and its
+// back and front ends.
+struct Slab {
+  float y, hx, zb, zf;
+};
+void add_slab(engine::Mesh& m, const Slab& lo, const Slab& hi) {
+  const Vec3 blf{-lo.hx, lo.y, lo.zf}, brf{lo.hx, lo.y, lo.zf}, blk{-lo.hx, lo.y, lo.zb}, brk{lo.hx, lo.y, lo.zb};
+  const Vec3 tlf{-hi.hx, hi.y, hi.zf}, trf{hi.hx, hi.y, hi.zf}, tlk{-hi.hx, hi.y, hi.zb}, trk{hi.hx, hi.y, hi.zb};
+  add_quad(m, tlk, tlf, trf, trk);  // top
+  add_quad(m, blk, brk, brf, blf);  // bottom
+  add_quad(m, blf, brf, trf, tlf);  // front
+  add_quad(m, brk, blk, tlk, trk);  // back
+  add_quad(m, blk, blf, tlf, tlk);  // left
+  add_quad(m, brf, brk, trk, trf);  // right
+}
+
+// The hull's outline: its sides lean in by 4 cm over its height, its front by 12 cm and its back
+// by 6 cm, so every piece of it shares the same faces.
+struct Hull {
+  const VehicleSpec& s;
+  const BodyShape& b;
+  float share(float y) const { return (y - b.clearance) / b.hull_h; }
+  float side(float y) const { return s.width_m / 2 - 0.04f * share(y); }
+  float front(float y) const { return s.length_m / 2 - 0.12f * share(y); }
+  float back(float y) const { return -s.length_m / 2 + 0.06f * share(y); }
+  // A piece from y0 to y1 between z0 and z1 (NaN: the hull's own end), full width or at most hx.
+  void piece(engine::Mesh& m, float y0, float y1, float z0, float z1, float hx = 1e9f) const {
+    auto at = [&](float y) {
+      return Slab{y, std::min(hx, side(y)), std::isnan(z0) ? back(y) : z0, std::isnan(z1) ? front(y) : z1};
+    };
+    if ((std::isnan(z1) ? front(y1) : z1) - (std::isnan(z0) ? back(y1) : z0) > 0.02f) add_slab(m, at(y0), at(y1));
+  }
+};
 
 std::shared_ptr<engine::Mesh> body_mesh(const VehicleSpec& s, const BodyShape& b) {
   auto m = std::make_shared<engine::Mesh>();
   m->name = s.object + " Body";
-  add_tapered_box(*m, {0, b.clearance, 0}, {s.width_m, b.hull_h, s.length_m}, 0.04f, 0.12f, 0.06f);
+  const Hull hull{s, b};
+  const float nan = std::nanf(""), y0 = b.clearance, ya = b.arch_y, y1 = b.clearance + b.hull_h;
+  const float axle = s.wheelbase_m / 2, well = b.well_half_len;
+  hull.piece(*m, ya, y1, nan, nan);                   // shoulder, over the wheels
+  hull.piece(*m, y0, ya, axle + well, nan, b.apron_hx);   // nose
+  hull.piece(*m, y0, ya, -axle + well, axle - well);      // sills and doors
+  hull.piece(*m, y0, ya, nan, -axle - well, b.apron_hx);  // tail
+  add_slab(*m, {y0, b.tub_hx, -axle - well, axle + well}, {ya, b.tub_hx, -axle - well, axle + well});  // tub
   add_tapered_box(*m, {0, b.clearance + b.hull_h, b.cabin_back}, {s.width_m - 0.16f, b.cabin_h, b.cabin_len}, 0.12f,
                   0.28f * b.cabin_len, 0.14f * b.cabin_len);
+  m->recalculate_bounds();
+  return m;
+}
+
+// The wells' dark linings: the tub's wall behind each wheel and the shoulder's underside above it,
+// a hair proud of the body's faces.
+std::shared_ptr<engine::Mesh> arches_mesh(const VehicleSpec& s, const BodyShape& b) {
+  auto m = std::make_shared<engine::Mesh>();
+  m->name = s.object + " Wheel Arches";
+  const Hull hull{s, b};
+  const float y0 = b.clearance, ya = b.arch_y - 0.004f;
+  for (float zc : {s.wheelbase_m / 2, -s.wheelbase_m / 2}) {
+    const float zb = zc - b.well_half_len, zf = zc + b.well_half_len;
+    for (float sx : {-1.0f, 1.0f}) {
+      const float xi = sx * (b.tub_hx + 0.004f), xo = sx * hull.side(b.arch_y);
+      const Vec3 wall[] = {{xi, y0, zb}, {xi, y0, zf}, {xi, ya, zf}, {xi, ya, zb}};
+      const Vec3 roof[] = {{xi, ya, zb}, {xi, ya, zf}, {xo, ya, zf}, {xo, ya, zb}};
+      if (sx > 0) {
+        add_quad(*m, wall[1], wall[0], wall[3], wall[2]);
+        add_quad(*m, roof[1], roof[0], roof[3], roof[2]);
+      } else {
+        add_quad(*m, wall[0], wall[1], wall[2], wall[3]);
+        add_quad(*m, roof[0], roof[1], roof[2], roof[3]);
+      }
+    }
+  }
   m->recalculate_bounds();
   return m;
 }
@@ -217,10 +312,10 @@ engine::SceneObject& mesh_object(const std::string& name, engine::SceneObject& p
 
 struct Built {
   VehicleMaterials materials;
-  std::shared_ptr<engine::Mesh> body, glass, wheel, steering, plate;
+  std::shared_ptr<engine::Mesh> body, glass, arches, wheel, steering, plate;
   std::shared_ptr<engine::Mesh> big_lamp, small_lamp, pipe;
   // Lenses as they look dark; each lamp copies its own at start (vkt/lights.h).
-  std::shared_ptr<engine::Material> head_lens, tail_lens, amber_lens, reverse_lens, pipe_metal;
+  std::shared_ptr<engine::Material> head_lens, tail_lens, amber_lens, reverse_lens, pipe_metal, arch_lining;
   engine::Template tmpl;
 };
 
@@ -255,17 +350,17 @@ void beam(VKT_Light& lamp, engine::LightType type, const Vec3& colour, float int
   lamp.node().set_local_euler_angles(euler);
 }
 
-// Lamps on the hull's front and back faces (the faces lean in by the hull's top insets, 12 cm at
-// the front and 6 cm at the back, so each lamp sits where the face is at its height), an exhaust
-// under the back bumper on the left, skid marks on the root and the leaning chassis.
+// Lamps on the shoulder's front and back faces, each where the leaning face is at its height (the
+// aprons below are narrower than the lamp rows), an exhaust under the back apron on the left, skid
+// marks as wide as the tyres on the root and the leaning chassis.
 void add_effects(const VehicleSpec& s, const BodyShape& b, const Built& parts, engine::SceneObject& root,
                  engine::SceneObject& chassis) {
   using T = VKT_Light::LightType;
   const float hx = s.width_m / 2, hz = s.length_m / 2;
-  const float t = 0.7f;  // share of the hull's height
-  const float y = b.clearance + t * b.hull_h;
-  const float zf = hz - 0.12f * t + 0.005f, zb = -hz + 0.06f * t - 0.005f;
-  const float side = hx - 0.04f * t;  // the hull's side at that height
+  const Hull hull{s, b};
+  const float y = 0.5f * (b.arch_y + b.clearance + b.hull_h);  // the middle of the shoulder
+  const float zf = hull.front(y) + 0.005f, zb = hull.back(y) - 0.005f;
+  const float side = hull.side(y);
   const Vec3 white{1.0f, 0.96f, 0.85f}, red{1.0f, 0.06f, 0.03f}, amber{1.0f, 0.55f, 0.05f};
   for (float sx : {-1.0f, 1.0f}) {
     const bool left = sx < 0;
@@ -324,7 +419,7 @@ void add_effects(const VehicleSpec& s, const BodyShape& b, const Built& parts, e
   flame.max_particles = 32;
   exhaust.flame = flame;
 
-  root.add_component<VKT_Skidmarks>().width = 0.22f;  // the wheel models' width
+  root.add_component<VKT_Skidmarks>().width = b.tyre_w;
   if (!chassis.get_component<VKT_Chassis>()) chassis.add_component<VKT_Chassis>();
 }
 
@@ -361,14 +456,16 @@ void build_car(const VehicleSpec& s, const Built& parts, engine::SceneObject& ro
   car.chassis = chassis;
   mesh_object("Body", chassis, parts.body, parts.materials.body, {0, 0, 0});
   mesh_object("Glass", chassis, parts.glass, parts.materials.glass, {0, 0, 0});
+  mesh_object("WheelArches", chassis, parts.arches, parts.arch_lining, {0, 0, 0});
   const float wheel_y = b.clearance + b.hull_h + 0.1f * b.cabin_h;
   const float wheel_z = b.cabin_back + 0.25f * b.cabin_len;
   engine::SceneObject& steering =
       mesh_object("SteeringWheel", chassis, parts.steering, parts.materials.wheels, {-0.35f, wheel_y, wheel_z});
   car.SteeringWheel = steering;
 
-  // Wheel models, then their physics wheels. Each model sits where its wheel centre rests with the
-  // car on its suspension (5 cm below the mount, see the springs below).
+  // Wheel models, then their physics wheels, on the track (the tyres reach out to the body's sides,
+  // see shape_of). Each model sits at its wheel's mount, the wheel centre at full bump; on its
+  // springs the car settles until the wheels hang 5 cm lower, each centre a radius above the ground.
   const float hx = s.track_m / 2, hz = s.wheelbase_m / 2, y = s.wheel_radius_m + 0.05f;
   struct W {
     const char* name;
@@ -474,7 +571,8 @@ static const Built& built(int number) {
   b.materials.glass = engine::Material::make(s.object + " Glass", {0.15f, 0.2f, 0.25f, 0.55f}, engine::MaterialLook::Glass);
   b.body = body_mesh(s, shape);
   b.glass = glass_mesh(s, shape);
-  b.wheel = wheel_mesh(s.wheel_radius_m, 0.22f);
+  b.wheel = wheel_mesh(s.wheel_radius_m, shape.tyre_w);
+  b.arches = arches_mesh(s, shape);
   b.steering = box_mesh("Steering Wheel", {0.36f, 0.36f, 0.04f});
   b.plate = box_mesh("Plate", {0.52f, 0.12f, 0.01f});
   b.big_lamp = box_mesh("Lamp", {0.3f, 0.1f, 0.03f});
@@ -487,6 +585,7 @@ static const Built& built(int number) {
   b.reverse_lens = engine::Material::make(s.object + " Reverse Lens", {0.75f, 0.75f, 0.75f, 1});
   b.pipe_metal = engine::Material::make(s.object + " Exhaust Pipe", {0.35f, 0.35f, 0.37f, 1});
   b.pipe_metal->metallic = 0.8f;
+  b.arch_lining = engine::Material::make(s.object + " Wheel Arches", {0.05f, 0.05f, 0.055f, 1});
   const Built* parts = &b;
   const VehicleSpec* spec = &s;
   b.tmpl = engine::Template{s.object, [parts, spec](engine::SceneObject& root) { build_car(*spec, *parts, root); }};

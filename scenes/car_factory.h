@@ -5,8 +5,10 @@
 //   <object>                 two BoxColliders (hull, cabin), RigidBody, VKT_CarControllerV3
 //                            (tuned from the vehicle's entry)
 //     COM                    centre-of-mass marker, low and slightly forward
-//     chassis                the leaning body: "Body" (hull and cabin), "Glass", "SteeringWheel"
-//     FrontLeftWheel ...     the four wheel models (cylinders along X)
+//     chassis                the leaning body: "Body" (hull, cut away around the wheels, and cabin),
+//                            "Glass", "WheelArches" (the wells' dark linings), "SteeringWheel"
+//     FrontLeftWheel ...     the four wheel models (cylinders along X), as wide as the track leaves
+//                            room for inside the body's width: the tyres stand flush with its sides
 //     Wheel Colliders        one PhysicsWheel + VKT_WheelCollider per wheel model
 //     PlateFront, PlateBack  number plates (tagged as named), each with an engine::Text3D
 //
