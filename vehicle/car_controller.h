@@ -343,6 +343,10 @@ class VKT_CarControllerV3 : public VKT_CarState {
   bool GroundHit(const engine::Ref<VKT_WheelCollider>& wheel, engine::WheelHit& hit) const;
   std::function<bool(const VKT_WheelCollider&, engine::WheelHit&)> groundHitSource;
   float engineSoundPitch = 1.0f;  // the common engine pitch when there is no high layer (Off)
+  // The centre-of-mass marker at the last look: the versions of the nodes between it and the car,
+  // and the body's centre of mass that look left (physics step 12).
+  std::uint64_t comMoves_ = ~std::uint64_t{0};
+  engine::Vec3 comSeen_{0, 0, 0};
   // Dents one mesh for one collision (car_controller_damage.cpp).
   void DeformMesh(engine::Mesh& mesh, const std::vector<engine::Vec3>& originalMesh,
                   const engine::Collision& collision, float cos, const engine::Node& meshTransform,

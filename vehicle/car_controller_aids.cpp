@@ -32,6 +32,17 @@ constexpr float kDriftSlip = 0.45f;
 // Below this speed (km/h) the drift angle, and with it counter-steering, is 0.
 constexpr float kDriftAngleMinSpeed = 10.0f;
 constexpr float kDriftAngleGain = 0.75f;
+
+// Height of a world point in a node's own space, through the parent's placement: the four wheels
+// share their parent, so its inverse is worked out once a step instead of one per wheel. Same
+// point as the node's inverse_transform_point within rounding; a zero scale reads 0, as there.
+float LocalHeight(const engine::Node& n, const Vec3& world) {
+  const engine::Node* parent = n.parent();
+  const Vec3 p = glm::inverse(n.local_rotation()) * ((parent ? parent->inverse_transform_point(world) : world) -
+                                                     n.local_position());
+  const float s = n.local_scale().y;
+  return s != 0.0f ? p.y / s : 0.0f;
+}
 }  // namespace
 
 // =============================================================================================
@@ -89,7 +100,7 @@ void VKT_CarControllerV3::AntiRollBars() {
     engine::WheelHit hit;
     if (pw && GroundHit(ref, hit)) {
       c.grounded = true;
-      const float y = c.wheel->node().inverse_transform_point(hit.point).y;
+      const float y = LocalHeight(c.wheel->node(), hit.point);
       c.travel = (-y - pw->radius) / pw->suspension_distance;
     }
     return c;

@@ -319,10 +319,21 @@ void VKT_CarControllerV3::on_physics_step() {
   //     marker has moved against the car: by more than 5 mm, far above the rounding of the
   //     world-to-local round trip kilometres from the origin and far below anything the car's
   //     handling could tell. Passing it every step cost more than the car's four wheel rays.
+  //     A marker below the car that has not moved against it since the last look (the versions
+  //     of the nodes between them unchanged) with the body's centre of mass still what that look
+  //     left is not read again: reading it would recompute its world placement every step only
+  //     to find the same point.
   if (engine::RigidBody* body = rigid.get())
     if (engine::SceneObject* com = COM.get()) {
-      const engine::Vec3 local = node().inverse_transform_point(com->node().position());
-      if (glm::length(local - body->center_of_mass()) > 0.005f) body->set_center_of_mass(local);
+      const engine::Node& marker = com->node();
+      const bool below = marker.is_child_of(node());
+      const std::uint64_t moves = marker.hierarchy_version() - node().hierarchy_version();
+      if (!below || moves != comMoves_ || body->center_of_mass() != comSeen_) {
+        const engine::Vec3 local = node().inverse_transform_point(marker.position());
+        if (glm::length(local - body->center_of_mass()) > 0.005f) body->set_center_of_mass(local);
+        comMoves_ = below ? moves : ~std::uint64_t{0};
+        comSeen_ = body->center_of_mass();
+      }
     }
 }
 
