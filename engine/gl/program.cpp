@@ -10,17 +10,24 @@ namespace engine::gl {
 
 namespace {
 
+// Logs GL's message, after `what`, when the status of a shader or program is false. Shaders and
+// programs ask for the two with functions of the same shape.
+void log_if_failed(GLuint id, GLenum status, PFNGLGETSHADERIVPROC get_iv, PFNGLGETSHADERINFOLOGPROC get_log,
+                   const char* what) {
+  GLint ok = 0;
+  get_iv(id, status, &ok);
+  if (!ok) {
+    char msg[2048];
+    get_log(id, sizeof msg, nullptr, msg);
+    log_error(std::string(what) + msg);
+  }
+}
+
 unsigned compile(GLenum kind, const char* src) {
   const GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &src, nullptr);
   glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char msg[2048];
-    glGetShaderInfoLog(s, sizeof msg, nullptr, msg);
-    log_error(std::string("GL shader did not compile: ") + msg);
-  }
+  log_if_failed(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "GL shader did not compile: ");
   return s;
 }
 
@@ -32,13 +39,7 @@ unsigned link_program(const char* vs, const char* fs) {
   glAttachShader(p, v);
   glAttachShader(p, f);
   glLinkProgram(p);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char msg[2048];
-    glGetProgramInfoLog(p, sizeof msg, nullptr, msg);
-    log_error(std::string("GL program did not link: ") + msg);
-  }
+  log_if_failed(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "GL program did not link: ");
   glDeleteShader(v);
   glDeleteShader(f);
   return p;

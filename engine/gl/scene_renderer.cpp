@@ -11,6 +11,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/gl/draw_util.h"
 #include "engine/gl/program.h"
 #include "engine/gl/text3d_pass.h"
 #include "engine/platform/log.h"
@@ -180,6 +181,9 @@ int loc(unsigned program, const char* name) { return glGetUniformLocation(progra
 enum LitLoc { kModel, kNormalMat, kColor, kEmission, kLook, kSpec, kShininess, kLocCount };
 static_assert(kLocCount <= 8);
 
+constexpr int kMeshFloatsPerVertex = 10;      // position, normal, colour
+constexpr int kParticleFloatsPerVertex = 9;   // position, colour, uv
+
 constexpr int kShadowSize = 1024;
 constexpr float kShadowHalfExtent = 45.0f;  // metres of ground around the view's focus
 
@@ -248,20 +252,7 @@ SceneRenderer::GpuMesh* SceneRenderer::gpu_mesh(const std::shared_ptr<Mesh>& mes
   if (slot && same_owner && slot->version == mesh->version()) return slot.get();
   if (!slot) {
     slot = std::make_unique<GpuMesh>();
-    glGenVertexArrays(1, &slot->vao);
-    glGenBuffers(1, &slot->vbo);
-    glGenBuffers(1, &slot->ibo);
-    glBindVertexArray(slot->vao);
-    glBindBuffer(GL_ARRAY_BUFFER, slot->vbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot->ibo);
-    constexpr GLsizei stride = 10 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
-    glBindVertexArray(0);
+    make_vertex_array(slot->vao, slot->vbo, {3, 3, 4}, &slot->ibo);
   }
   GpuMesh& g = *slot;
   g.owner = mesh;
@@ -269,7 +260,7 @@ SceneRenderer::GpuMesh* SceneRenderer::gpu_mesh(const std::shared_ptr<Mesh>& mes
   const Mesh& m = *mesh;
   const std::size_t n = m.vertices.size();
   std::vector<float> data;
-  data.reserve(n * 10);
+  data.reserve(n * kMeshFloatsPerVertex);
   Vec3 lo{0}, hi{0};
   for (std::size_t i = 0; i < n; ++i) {
     const Vec3& p = m.vertices[i];
@@ -317,10 +308,7 @@ SceneRenderer::SceneRenderer() {
   glGenTextures(1, &shadow_tex_);
   glBindTexture(GL_TEXTURE_2D, shadow_tex_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  set_clamped_sampling(GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -335,18 +323,7 @@ SceneRenderer::SceneRenderer() {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-  glGenVertexArrays(1, &particle_vao_);
-  glGenBuffers(1, &particle_vbo_);
-  glBindVertexArray(particle_vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, particle_vbo_);
-  constexpr GLsizei stride = 9 * sizeof(float);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(7 * sizeof(float)));
-  glBindVertexArray(0);
+  make_vertex_array(particle_vao_, particle_vbo_, {3, 4, 2});
 
   text_ = std::make_unique<Text3DPass>();
 }
@@ -500,11 +477,11 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glUseProgram(sky_program_);
-    glUniformMatrix4fv(loc(sky_program_, "u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(glm::inverse(view_.view_projection)));
-    glUniform3fv(loc(sky_program_, "u_horizon"), 1, glm::value_ptr(Vec3(lighting.sky->color)));
-    glUniform3fv(loc(sky_program_, "u_zenith"), 1, glm::value_ptr(lighting.sky->emission));
-    glUniform1i(loc(sky_program_, "u_fog"), lighting.fog ? 1 : 0);
-    glUniform3fv(loc(sky_program_, "u_fog_color"), 1, glm::value_ptr(lighting.fog_color));
+    set_uniform(sky_program_, "u_inv_view_proj", glm::inverse(view_.view_projection));
+    set_uniform(sky_program_, "u_horizon", Vec3(lighting.sky->color));
+    set_uniform(sky_program_, "u_zenith", lighting.sky->emission);
+    set_uniform(sky_program_, "u_fog", lighting.fog ? 1 : 0);
+    set_uniform(sky_program_, "u_fog_color", lighting.fog_color);
     glBindVertexArray(empty_vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.draw_calls;
@@ -515,19 +492,15 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glUseProgram(lit_program_);
-  glUniformMatrix4fv(loc(lit_program_, "u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_.view_projection));
-  glUniformMatrix4fv(loc(lit_program_, "u_light_vp"), 1, GL_FALSE, glm::value_ptr(light_vp));
-  glUniform3fv(loc(lit_program_, "u_sun_dir"), 1, glm::value_ptr(sun_dir));
-  glUniform3fv(loc(lit_program_, "u_sun_color"), 1, glm::value_ptr(sun_color));
-  const Vec3 ambient = lighting.ambient_color * lighting.ambient_intensity;
-  glUniform3fv(loc(lit_program_, "u_ambient"), 1, glm::value_ptr(ambient));
-  glUniform3fv(loc(lit_program_, "u_cam_pos"), 1, glm::value_ptr(eye));
-  glUniform1i(loc(lit_program_, "u_fog"), lighting.fog ? 1 : 0);
-  glUniform3fv(loc(lit_program_, "u_fog_color"), 1, glm::value_ptr(lighting.fog_color));
-  glUniform1f(loc(lit_program_, "u_fog_start"), lighting.fog_start);
-  glUniform1f(loc(lit_program_, "u_fog_end"), lighting.fog_end);
-  glUniform1i(loc(lit_program_, "u_shadows"), shadows ? 1 : 0);
-  glUniform1i(loc(lit_program_, "u_shadow_map"), 0);
+  set_uniform(lit_program_, "u_view_proj", view_.view_projection);
+  set_uniform(lit_program_, "u_light_vp", light_vp);
+  set_uniform(lit_program_, "u_sun_dir", sun_dir);
+  set_uniform(lit_program_, "u_sun_color", sun_color);
+  set_uniform(lit_program_, "u_ambient", lighting.ambient_color * lighting.ambient_intensity);
+  set_uniform(lit_program_, "u_cam_pos", eye);
+  set_fog_uniforms(lit_program_, lighting.fog, lighting.fog_color, lighting.fog_start, lighting.fog_end);
+  set_uniform(lit_program_, "u_shadows", shadows ? 1 : 0);
+  set_uniform(lit_program_, "u_shadow_map", 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadow_tex_);
 
@@ -574,12 +547,9 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
   // --- glass, far to near ---
   if (!glass.empty()) {
     std::sort(glass.begin(), glass.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
+    begin_blended();
     for (const Item& it : glass) draw_item(it);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    end_blended();
   }
 
   // --- particles ---
@@ -600,19 +570,12 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
     }
   }
   if (!particle_scratch_.empty()) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
+    begin_blended();
     glUseProgram(particle_program_);
-    glUniformMatrix4fv(loc(particle_program_, "u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_.view_projection));
-    glBindVertexArray(particle_vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, particle_vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particle_scratch_.size() * sizeof(float)),
-                 particle_scratch_.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particle_scratch_.size() / 9));
+    set_uniform(particle_program_, "u_view_proj", view_.view_projection);
+    draw_streamed_triangles(particle_vao_, particle_vbo_, particle_scratch_, kParticleFloatsPerVertex);
     ++stats_.draw_calls;
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    end_blended();
   }
   glBindVertexArray(0);
   glUseProgram(0);

@@ -11,8 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include <glm/gtc/type_ptr.hpp>
-
+#include "engine/gl/draw_util.h"
 #include "engine/gl/program.h"
 #include "engine/platform/log.h"
 
@@ -169,24 +168,11 @@ Text3DPass::Text3DPass() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, kMaxMipLevel);
   glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  set_clamped_sampling(GL_LINEAR_MIPMAP_LINEAR);
   glBindTexture(GL_TEXTURE_2D, 0);
 
-  glGenVertexArrays(1, &vao_);
-  glGenBuffers(1, &vbo_);
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  constexpr GLsizei stride = kFloatsPerVertex * sizeof(float);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(7 * sizeof(float)));
-  glBindVertexArray(0);
+  make_vertex_array(vao_, vbo_, {3, 4, 2});  // position, colour, uv
+  static_assert(kFloatsPerVertex == 3 + 4 + 2);
 }
 
 Text3DPass::~Text3DPass() {
@@ -263,30 +249,20 @@ int Text3DPass::draw(const Mat4& view_projection, const Vec3& eye, const Fog& fo
   if (vertices_.empty()) return 0;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  begin_blended();
   glUseProgram(program_);
-  glUniformMatrix4fv(glGetUniformLocation(program_, "u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_projection));
-  glUniform3fv(glGetUniformLocation(program_, "u_eye"), 1, glm::value_ptr(eye));
-  glUniform1i(glGetUniformLocation(program_, "u_fog"), fog.on ? 1 : 0);
-  glUniform3fv(glGetUniformLocation(program_, "u_fog_color"), 1, glm::value_ptr(fog.color));
-  glUniform1f(glGetUniformLocation(program_, "u_fog_start"), fog.start);
-  glUniform1f(glGetUniformLocation(program_, "u_fog_end"), fog.end);
+  set_uniform(program_, "u_view_proj", view_projection);
+  set_uniform(program_, "u_eye", eye);
+  set_fog_uniforms(program_, fog.on, fog.color, fog.start, fog.end);
   // Unit 1: unit 0 holds the shadow map the glass after us still samples.
-  glUniform1i(glGetUniformLocation(program_, "u_atlas"), 1);
+  set_uniform(program_, "u_atlas", 1);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, texture_);
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)), vertices_.data(),
-               GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size() / kFloatsPerVertex));
+  draw_streamed_triangles(vao_, vbo_, vertices_, kFloatsPerVertex);
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(0);
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
+  end_blended();
   vertices_.clear();
   return 1;
 }

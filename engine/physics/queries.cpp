@@ -66,7 +66,13 @@ RaycastHit make_hit(ColliderState* c, const btVector3& point, const btVector3& n
   return h;
 }
 
-struct RayCallback : btCollisionWorld::RayResultCallback {
+// The normal of a hit in world space, from Bullet's report of it.
+btVector3 world_normal(const btVector3& reported, bool normal_in_world, const btCollisionObject* o) {
+  return normal_in_world ? reported : o->getWorldTransform().getBasis() * reported;
+}
+
+// What a ray and a sphere sweep share: the path, the filter, and what they found along it.
+struct PathQuery {
   Filter filter;
   btVector3 from, to;
   float length = 0;
@@ -75,6 +81,25 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   RaycastHit best;
   std::vector<RaycastHit>* hits = nullptr;
 
+  // From origin along the unit direction for max_distance.
+  void aim(const Vec3& origin, const Vec3& unit, float max_distance) {
+    from = bt(origin);
+    to = bt(origin + unit * max_distance);
+    length = max_distance;
+  }
+  // Collects every hit when all are wanted; false when only the nearest one is.
+  bool keep_all(const RaycastHit& h) {
+    if (!all) return false;
+    hits->push_back(h);
+    return true;
+  }
+  void keep_nearest(const RaycastHit& h) {
+    best = h;
+    found = true;
+  }
+};
+
+struct RayCallback : btCollisionWorld::RayResultCallback, PathQuery {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (!filter.object_ok(o)) return false;
@@ -124,19 +149,13 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     const int idx = child_index(r.m_localShapeInfo);
     ColliderState* c = filter.take(r.m_collisionObject, idx);
     if (!c) return m_closestHitFraction;
-    const btVector3 n = normal_in_world ? r.m_hitNormalLocal
-                                        : r.m_collisionObject->getWorldTransform().getBasis() *
-                                              r.m_hitNormalLocal;
+    const btVector3 n = world_normal(r.m_hitNormalLocal, normal_in_world, r.m_collisionObject);
     const btVector3 p = from.lerp(to, r.m_hitFraction);
-    RaycastHit h = make_hit(c, p, n, r.m_hitFraction * length, r.m_collisionObject, idx);
-    if (all) {
-      hits->push_back(h);
-      return m_closestHitFraction;  // keep going
-    }
+    const RaycastHit h = make_hit(c, p, n, r.m_hitFraction * length, r.m_collisionObject, idx);
+    if (keep_all(h)) return m_closestHitFraction;  // keep going
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
-    best = h;
-    found = true;
+    keep_nearest(h);
     return r.m_hitFraction;
   }
 };
@@ -153,34 +172,21 @@ bool ray_args(const Vec3& origin, const Vec3& dir, float max_distance, Vec3& uni
   return true;
 }
 
-struct SweepCallback : btCollisionWorld::ConvexResultCallback {
-  Filter filter;
-  btVector3 from, to;
-  float length = 0;
-  bool all = false;
-  bool found = false;
-  RaycastHit best;
-  std::vector<RaycastHit>* hits = nullptr;
+struct SweepCallback : btCollisionWorld::ConvexResultCallback, PathQuery {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return filter.object_ok(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
-    const int idx = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    const int idx = child_index(r.m_localShapeInfo);
     ColliderState* c = filter.take(r.m_hitCollisionObject, idx);
     if (!c) return m_closestHitFraction;
-    const btVector3 n = normal_in_world ? r.m_hitNormalLocal
-                                        : r.m_hitCollisionObject->getWorldTransform().getBasis() *
-                                              r.m_hitNormalLocal;
-    RaycastHit h = make_hit(c, r.m_hitPointLocal, n, r.m_hitFraction * length,
-                            r.m_hitCollisionObject, idx);
-    if (all) {
-      hits->push_back(h);
-      return m_closestHitFraction;
-    }
+    const btVector3 n = world_normal(r.m_hitNormalLocal, normal_in_world, r.m_hitCollisionObject);
+    const RaycastHit h = make_hit(c, r.m_hitPointLocal, n, r.m_hitFraction * length,
+                                  r.m_hitCollisionObject, idx);
+    if (keep_all(h)) return m_closestHitFraction;
     if (r.m_hitFraction < m_closestHitFraction) {
       m_closestHitFraction = r.m_hitFraction;
-      best = h;
-      found = true;
+      keep_nearest(h);
     }
     return r.m_hitFraction;
   }
@@ -238,9 +244,7 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
   const_cast<PhysicsWorld*>(this)->sync_transforms();
   RayCallback cb;
   cb.filter = {mask, triggers == QueryTriggers::Collide, nullptr};
-  cb.from = bt(origin);
-  cb.to = bt(origin + u * max_distance);
-  cb.length = max_distance;
+  cb.aim(origin, u, max_distance);
   impl_->world.rayTest(cb.from, cb.to, cb);
   if (cb.found) hit = cb.best;
   return cb.found;
@@ -255,9 +259,7 @@ std::vector<RaycastHit> PhysicsWorld::raycast_all(const Vec3& origin, const Vec3
   const_cast<PhysicsWorld*>(this)->sync_transforms();
   RayCallback cb;
   cb.filter = {mask, triggers == QueryTriggers::Collide, nullptr};
-  cb.from = bt(origin);
-  cb.to = bt(origin + u * max_distance);
-  cb.length = max_distance;
+  cb.aim(origin, u, max_distance);
   cb.all = true;
   cb.hits = &hits;
   impl_->world.rayTest(cb.from, cb.to, cb);
@@ -314,9 +316,7 @@ bool PhysicsWorld::raycast_ignoring(const Vec3& origin, const Vec3& direction, f
   WorldImpl& I = *impl_;
   RayCallback cb;
   cb.filter = {mask, false, ignore ? ignore->state() : nullptr};
-  cb.from = bt(origin);
-  cb.to = bt(origin + u * max_distance);
-  cb.length = max_distance;
+  cb.aim(origin, u, max_distance);
   btVector3 lo = cb.from, hi = cb.from;
   lo.setMin(cb.to);
   hi.setMax(cb.to);
@@ -378,9 +378,7 @@ bool sweep(const PhysicsWorld& w, const Vec3& origin, float radius, const Vec3& 
   }
   SweepCallback cb;
   cb.filter = f;
-  cb.from = bt(origin);
-  cb.to = bt(origin + u * max_distance);
-  cb.length = max_distance;
+  cb.aim(origin, u, max_distance);
   cb.all = all;
   std::vector<RaycastHit> swept;
   cb.hits = &swept;

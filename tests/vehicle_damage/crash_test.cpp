@@ -9,20 +9,11 @@
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
 #include "tests/vehicle_aids/controller_peer.h"
+#include "tests/vehicle_damage/dents.h"
 #include "vkt/audio_source_factory.h"
 
 namespace {
 using engine::Vec3;
-
-float worst_dent(const VKT_CarControllerV3& c) {
-  float worst = 0;
-  for (std::size_t i = 0; i < c.deformableMeshFilters.size(); ++i) {
-    const auto& v = c.deformableMeshFilters[i]->shared_mesh()->vertices;
-    for (std::size_t k = 0; k < v.size(); ++k)
-      worst = std::max(worst, glm::length(v[k] - c.originalMeshData[i].meshVerts[k]));
-  }
-  return worst;
-}
 
 // Summed movement of every dented vertex along the car's forward axis, metres.
 float forward_shift(const VKT_CarControllerV3& c) {

@@ -11,6 +11,7 @@
 #include "engine/render/renderer.h"
 #include "scenes/car_factory.h"
 #include "tests/vehicle_aids/controller_peer.h"
+#include "tests/vehicle_damage/dents.h"
 #include "vkt/audio_source_factory.h"
 #include "vkt/scene_manager.h"
 
@@ -48,16 +49,6 @@ struct Car {
     p.this_collider = car->object().get_component_in_children<engine::BoxCollider>();
     c.contacts = {p};
     return c;
-  }
-  // Largest distance of any deformable vertex from its undamaged position.
-  static float worst_dent(const Ctl& c) {
-    float worst = 0;
-    for (std::size_t i = 0; i < c.deformableMeshFilters.size(); ++i) {
-      const auto& v = c.deformableMeshFilters[i]->shared_mesh()->vertices;
-      for (std::size_t k = 0; k < v.size(); ++k)
-        worst = std::max(worst, glm::length(v[k] - c.originalMeshData[i].meshVerts[k]));
-    }
-    return worst;
   }
   int sparks_playing() const {
     int n = 0;
@@ -107,7 +98,7 @@ TEST(CarDamage, WhatEachCollisionDoes) {
     EXPECT_EQ(events, k.event ? 1 : 0) << k.what;
     EXPECT_EQ(f.sparks_playing(), k.sparks ? f.car->maximumContactSparkle : 0) << k.what;
     EXPECT_EQ(f.crash_sources(), k.sound ? 1 : 0) << k.what;
-    EXPECT_EQ(Car::worst_dent(*f.car) > 0.0f, k.dent) << k.what;
+    EXPECT_EQ(worst_dent(*f.car) > 0.0f, k.dent) << k.what;
     EXPECT_EQ(f.car->repaired, !k.dent) << k.what;
   }
 }
@@ -182,7 +173,7 @@ TEST(CarDamage, MaximumDamageBoundsEveryVertex) {
     f.car->maximumDamage = k.maximumDamage;
     const Vec3 p = f.front_point();
     for (int i = 0; i < 10; ++i) f.car->on_collision(f.hit(p, {0, 0, -1}, {0, 0, 30}));
-    const float worst = Car::worst_dent(*f.car);
+    const float worst = worst_dent(*f.car);
     if (k.bounded) {
       EXPECT_LE(worst, k.maximumDamage + 1e-5f);
       EXPECT_GE(worst, k.maximumDamage - 1e-4f);  // reached the bound, not just small
@@ -199,10 +190,10 @@ TEST(CarDamage, RepairConvergesAndAnUndamagedCarDropsTheRequestAtOnce) {
   c.repairNow = true;
   f.e.frame(1.0f / 60.0f);
   EXPECT_FALSE(c.repairNow);
-  EXPECT_EQ(Car::worst_dent(c), 0.0f);
+  EXPECT_EQ(worst_dent(c), 0.0f);
 
   c.on_collision(f.hit(f.front_point(), {0, 0, -1}, {0, 0, 20}));
-  const float dent = Car::worst_dent(c);
+  const float dent = worst_dent(c);
   ASSERT_GT(dent, 0.1f);
   c.repairNow = true;
   // The gap shrinks by (1 - 2/60) per frame: from 0.4 m to 0.002 m takes
@@ -210,7 +201,7 @@ TEST(CarDamage, RepairConvergesAndAnUndamagedCarDropsTheRequestAtOnce) {
   for (int i = 0; i < 60; ++i) f.e.frame(1.0f / 60.0f);
   EXPECT_TRUE(c.repairNow);
   EXPECT_FALSE(c.repaired);
-  EXPECT_NEAR(Car::worst_dent(c), dent * std::pow(1.0f - 2.0f / 60.0f, 60.0f), 1e-3f);
+  EXPECT_NEAR(worst_dent(c), dent * std::pow(1.0f - 2.0f / 60.0f, 60.0f), 1e-3f);
   // A new dent during the repair: the repair goes on.
   c.on_collision(f.hit(f.front_point(), {0, 0, -1}, {0, 0, 20}));
   int frames = 0;
@@ -220,7 +211,7 @@ TEST(CarDamage, RepairConvergesAndAnUndamagedCarDropsTheRequestAtOnce) {
   }
   EXPECT_FALSE(c.repairNow);
   EXPECT_TRUE(c.repaired);
-  EXPECT_LT(Car::worst_dent(c), c.minimumVertDistanceForDamagedMesh);
+  EXPECT_LT(worst_dent(c), c.minimumVertDistanceForDamagedMesh);
   EXPECT_LT(frames, 3 * 60);
 }
 
@@ -228,8 +219,8 @@ TEST(CarDamage, EachCarDentsItsOwnMeshes) {
   Car f;
   Ctl* second = f.spawn();
   f.car->on_collision(f.hit(f.front_point(), {0, 0, -1}, {0, 0, 20}));
-  ASSERT_GT(Car::worst_dent(*f.car), 0.1f);
-  EXPECT_EQ(Car::worst_dent(*second), 0.0f);
+  ASSERT_GT(worst_dent(*f.car), 0.1f);
+  EXPECT_EQ(worst_dent(*second), 0.0f);
   Ctl* third = f.spawn();  // made after the dent, from the same template
   EXPECT_EQ(third->originalMeshData[0].meshVerts, second->originalMeshData[0].meshVerts);
   EXPECT_NE(f.car->deformableMeshFilters[0]->shared_mesh(), second->deformableMeshFilters[0]->shared_mesh());

@@ -39,15 +39,54 @@ int run(engine::Engine& e, const std::function<bool(int)>& script, engine::Windo
   return engine::run_windowed(e, o, [&](engine::Engine&) { return script(++frame); });
 }
 
+// Every test that draws: skipped without a display; a quiet log, then a fresh engine.
+struct QuietLog {
+  QuietLog() { engine::set_log_quiet(true); }
+};
+class DrawnWindow : public ::testing::Test, QuietLog {
+ protected:
+  void SetUp() override { REQUIRE_DISPLAY(); }
+  engine::Engine e;
+};
+using WindowDrawing = DrawnWindow;
+using WindowText3D = DrawnWindow;
+using WindowInput = DrawnWindow;
+
 struct Pixels {
   int w = 0, h = 0;
   unsigned char* data = nullptr;
   ~Pixels() { stbi_image_free(data); }
+  // Reads an RGB image; data stays null when it cannot be read.
+  void load(const std::string& path) {
+    int comp = 0;
+    data = stbi_load(path.c_str(), &w, &h, &comp, 3);
+  }
   Vec3 at(int x, int y) const {
     const unsigned char* p = data + (static_cast<std::size_t>(y) * w + x) * 3;
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
   }
 };
+
+// Runs e up to frame `last` and takes a screenshot of it into the build folder as `name`;
+// each_frame, if given, sees every frame number before that.
+struct Screenshot {
+  int rc = 0;  // run()'s: 3 without an OpenGL 3.3 display
+  bool taken = false;
+  std::string path, error;
+};
+Screenshot take_screenshot_at(engine::Engine& e, const std::string& name, int last,
+                              const std::function<void(int)>& each_frame = {}) {
+  Screenshot s;
+  s.path = std::string(DT_BINARY_DIR) + "/" + name;
+  std::filesystem::remove(s.path);
+  s.rc = run(e, [&](int f) {
+    if (each_frame) each_frame(f);
+    if (f < last) return true;
+    s.taken = engine::take_screenshot(s.path, s.error);
+    return false;
+  });
+  return s;
+}
 
 engine::SceneObject& hud_canvas(engine::Engine& e) {
   auto& canvas = e.create_object("CanvasVKT");
@@ -89,10 +128,7 @@ void push_finger(Uint32 type, SDL_FingerID finger, float x01, float y01) {
 
 // --- what is drawn ---------------------------------------------------------------------------------
 
-TEST(WindowDrawing, SkyGroundBoxesAndHudLandWhereTheCameraPutsThem) {
-  REQUIRE_DISPLAY();
-  engine::set_log_quiet(true);
-  engine::Engine e;
+TEST_F(WindowDrawing, SkyGroundBoxesAndHudLandWhereTheCameraPutsThem) {
   basic_world(e);
   add_mesh(e, "Car", box_mesh({2, 2, 2}), engine::Material::make("Body", {0.9f, 0.08f, 0.06f, 1}), {0, 1, 10});
   add_mesh(e, "Marker", box_mesh({1, 1, 1}), engine::Material::make("Blue", {0.1f, 0.2f, 0.95f, 1}), {4, 1, 12});
@@ -104,23 +140,14 @@ TEST(WindowDrawing, SkyGroundBoxesAndHudLandWhereTheCameraPutsThem) {
   label.font_size = 96;
   label.alignment = engine::TextLabel::Align::Left;
 
-  const std::string path = std::string(DT_BINARY_DIR) + "/window_test_scene.png";
-  std::filesystem::remove(path);
-  std::string error;
-  bool shot = false;
-  const int rc = run(e, [&](int f) {
-    if (f < 4) return true;
-    shot = engine::take_screenshot(path, error);
-    return false;
-  });
-  if (rc == 3) GTEST_SKIP() << "no OpenGL 3.3 display";
-  ASSERT_EQ(rc, 0);
-  ASSERT_TRUE(shot) << error;
+  const Screenshot shot = take_screenshot_at(e, "window_test_scene.png", 4);
+  if (shot.rc == 3) GTEST_SKIP() << "no OpenGL 3.3 display";
+  ASSERT_EQ(shot.rc, 0);
+  ASSERT_TRUE(shot.taken) << shot.error;
   const auto stats = engine::last_window_stats();
 
   Pixels img;
-  int comp = 0;
-  img.data = stbi_load(path.c_str(), &img.w, &img.h, &comp, 3);
+  img.load(shot.path);
   ASSERT_NE(img.data, nullptr);
   ASSERT_EQ(img.w, 1280);
   ASSERT_EQ(img.h, 720);
@@ -157,33 +184,22 @@ TEST(WindowDrawing, SkyGroundBoxesAndHudLandWhereTheCameraPutsThem) {
   EXPECT_GT(stats.interface_draw_calls, 0);
 }
 
-TEST(WindowDrawing, MeshChangesShowWithoutANewMesh) {
+TEST_F(WindowDrawing, MeshChangesShowWithoutANewMesh) {
   // Deformation writes the vertices of a mesh already on the GPU: the next frame must show them.
-  REQUIRE_DISPLAY();
-  engine::set_log_quiet(true);
-  engine::Engine e;
   basic_world(e);
   auto mesh = box_mesh({2, 2, 2});
   add_mesh(e, "Car", mesh, engine::Material::make("Body", {0.9f, 0.08f, 0.06f, 1}), {0, 1, 10});
-  const std::string path = std::string(DT_BINARY_DIR) + "/window_test_deformed.png";
-  std::string error;
-  bool shot = false;
-  const int rc = run(e, [&](int f) {
-    if (f == 3) {
-      // Squash the box to the ground: where its centre was is now sky or fog over the road.
-      auto v = mesh->vertices;
-      for (auto& p : v) p.y = p.y * 0.1f - 0.9f;
-      mesh->set_vertices(v);
-    }
-    if (f < 6) return true;
-    shot = engine::take_screenshot(path, error);
-    return false;
+  const Screenshot shot = take_screenshot_at(e, "window_test_deformed.png", 6, [&](int f) {
+    if (f != 3) return;
+    // Squash the box to the ground: where its centre was is now sky or fog over the road.
+    auto v = mesh->vertices;
+    for (auto& p : v) p.y = p.y * 0.1f - 0.9f;
+    mesh->set_vertices(v);
   });
-  if (rc == 3) GTEST_SKIP();
-  ASSERT_TRUE(shot) << error;
+  if (shot.rc == 3) GTEST_SKIP();
+  ASSERT_TRUE(shot.taken) << shot.error;
   Pixels img;
-  int comp = 0;
-  img.data = stbi_load(path.c_str(), &img.w, &img.h, &comp, 3);
+  img.load(shot.path);
   ASSERT_NE(img.data, nullptr);
   const Vec3 c = img.at(640, 422);
   EXPECT_LT(c.r, 2.0f * c.b) << "the old box is still drawn";
@@ -241,26 +257,14 @@ engine::Text3D& add_text(engine::Engine& e, const std::string& name, const std::
 // Draws a few frames of e and loads the last one into img; false (with the test skipped or
 // failed) when there is nothing to look at.
 bool shoot(engine::Engine& e, const std::string& name, Pixels& img) {
-  const std::string path = std::string(DT_BINARY_DIR) + "/" + name;
-  std::filesystem::remove(path);
-  std::string error;
-  bool shot = false;
-  const int rc = run(e, [&](int f) {
-    if (f < 4) return true;
-    shot = engine::take_screenshot(path, error);
-    return false;
-  });
-  if (rc == 3) return false;
-  EXPECT_TRUE(shot) << error;
-  int comp = 0;
-  img.data = shot ? stbi_load(path.c_str(), &img.w, &img.h, &comp, 3) : nullptr;
+  const Screenshot shot = take_screenshot_at(e, name, 4);
+  if (shot.rc == 3) return false;
+  EXPECT_TRUE(shot.taken) << shot.error;
+  if (shot.taken) img.load(shot.path);
   return img.data && img.w == 1280 && img.h == 720;
 }
 
-TEST(WindowText3D, GeometryInFrontHidesTextAndTextReadsOnItsPlane) {
-  REQUIRE_DISPLAY();
-  engine::set_log_quiet(true);
-  engine::Engine e;
+TEST_F(WindowText3D, GeometryInFrontHidesTextAndTextReadsOnItsPlane) {
   basic_world(e);
   // A red wall 6 m wide, 2 m tall, its near face at z = 9.5.
   add_mesh(e, "Wall", box_mesh({6, 2, 1}), engine::Material::make("Body", {0.9f, 0.08f, 0.06f, 1}), {0, 1, 10});
@@ -294,12 +298,9 @@ TEST(WindowText3D, GeometryInFrontHidesTextAndTextReadsOnItsPlane) {
   EXPECT_EQ(away.count, 0) << "text seen from behind is drawn";
 }
 
-TEST(WindowText3D, TextOnAnObjectWithAMeshSitsOnTheMeshFace) {
+TEST_F(WindowText3D, TextOnAnObjectWithAMeshSitsOnTheMeshFace) {
   // A number plate carries its text on the plate's own object: the text must come out of the
   // board onto the face towards which it reads, not stay inside at the object's origin.
-  REQUIRE_DISPLAY();
-  engine::set_log_quiet(true);
-  engine::Engine e;
   basic_world(e);
   auto& board = add_mesh(e, "Plate", box_mesh({2.0f, 0.8f, 0.3f}), engine::Material::make("Plate", {0.3f, 0.3f, 0.3f, 1}),
                          {0, 0, 0});
@@ -313,10 +314,7 @@ TEST(WindowText3D, TextOnAnObjectWithAMeshSitsOnTheMeshFace) {
 
 // --- interface input through SDL's queue -------------------------------------------------------------
 
-TEST(WindowInput, MouseClicksAButtonOnTheNextFrameAndHoldsItWhileDown) {
-  REQUIRE_DISPLAY();
-  engine::set_log_quiet(true);
-  engine::Engine e;
+TEST_F(WindowInput, MouseClicksAButtonOnTheNextFrameAndHoldsItWhileDown) {
   auto& canvas = hud_canvas(e);
   // The button in the middle: 400 x 200 reference pixels = 267 x 133 at 1280 x 720.
   auto& button = add_button(e, canvas, "Go", {960, 540}, {400, 200});
@@ -363,10 +361,7 @@ TEST(WindowInput, MouseClicksAButtonOnTheNextFrameAndHoldsItWhileDown) {
   EXPECT_FALSE(button.pressed);
 }
 
-TEST(WindowInput, TwoFingersHoldTwoButtonsAndALiftedFingerClicks) {
-  REQUIRE_DISPLAY();
-  engine::set_log_quiet(true);
-  engine::Engine e;
+TEST_F(WindowInput, TwoFingersHoldTwoButtonsAndALiftedFingerClicks) {
   auto& canvas = hud_canvas(e);
   // The pedals: brake at the bottom left, gas at the bottom right.
   auto& brake = add_button(e, canvas, "Brake", {200, 900}, {300, 300});
@@ -414,10 +409,7 @@ TEST(WindowInput, TwoFingersHoldTwoButtonsAndALiftedFingerClicks) {
   EXPECT_TRUE(e.input().touches().empty());
 }
 
-TEST(WindowInput, TextFieldTakesTypingUpToItsLimitAndEndsTheEditWhenLeft) {
-  REQUIRE_DISPLAY();
-  engine::set_log_quiet(true);
-  engine::Engine e;
+TEST_F(WindowInput, TextFieldTakesTypingUpToItsLimitAndEndsTheEditWhenLeft) {
   auto& canvas = hud_canvas(e);
   auto& field_obj = e.create_object("InputField", &canvas);
   field_obj.add_component<engine::RectPlacement>().place({0, 0}, {660, 480}, {600, 120});
