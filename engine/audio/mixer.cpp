@@ -176,6 +176,12 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
   }
 
   for (AudioSource* src : sources_) {
+    // A silent source costs nothing: its motion is tracked again from the frame it plays (its
+    // first frame hears no doppler shift).
+    if (!src->playing_) {
+      src->has_last_position_ = false;
+      continue;
+    }
     const Vec3 p = src->node().position();
     if (!src->has_last_position_) {
       src->has_last_position_ = true;
