@@ -2,6 +2,7 @@
 // Small pieces of GL set-up the passes share: vertex arrays over interleaved floats, streamed
 // triangles, the blended state, uniforms by name. All need a current context.
 
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -18,6 +19,11 @@ void make_vertex_array(unsigned& vao, unsigned& vbo, std::initializer_list<int> 
 // Uploads vertices (floats_per_vertex floats each) into vbo for this draw only and draws them as
 // triangles with vao, which stays bound.
 void draw_streamed_triangles(unsigned vao, unsigned vbo, const std::vector<float>& vertices, int floats_per_vertex);
+
+// The same with an index list: vertices go into vbo and indices into the element buffer of vao
+// (made with index_buffer), both for this draw only; vao stays bound.
+void draw_streamed_indexed_triangles(unsigned vao, unsigned vbo, unsigned ibo, const std::vector<float>& vertices,
+                                     const std::vector<std::uint32_t>& indices);
 
 // Alpha blending over what was drawn, without writing depth (glass, 3-D text, particles);
 // end_blended() goes back to opaque drawing with depth writes.

@@ -184,6 +184,12 @@ static_assert(kLocCount <= 8);
 constexpr int kMeshFloatsPerVertex = 10;      // position, normal, colour
 constexpr int kParticleFloatsPerVertex = 9;   // position, colour, uv
 
+// Meshes of up to this many vertices and this size in the world (a bounding sphere's radius, metres)
+// are drawn in batches: moving them on the CPU costs less than a draw of their own. Bodies, roads
+// and buildings stay in their own buffers.
+constexpr std::size_t kBatchMaxVertices = 512;
+constexpr float kBatchMaxRadius = 1.5f;
+
 constexpr int kShadowSize = 1024;
 constexpr float kShadowHalfExtent = 45.0f;  // metres of ground around the view's focus
 
@@ -207,6 +213,12 @@ struct Frustum {
   }
 };
 
+// Materials that would set the same uniforms draw in one batch, whichever instance they are.
+bool same_look(const Material& a, const Material& b) {
+  return a.color == b.color && a.emission == b.emission && a.look == b.look && a.metallic == b.metallic &&
+         a.smoothness == b.smoothness;
+}
+
 int look_code(MaterialLook l) {
   switch (l) {
     case MaterialLook::Unlit: return 1;
@@ -228,6 +240,10 @@ struct SceneRenderer::GpuMesh {
   Vec3 center{0, 0, 0};  // bounding sphere, mesh space
   float radius = 0.0f;
   Vec3 lo{0, 0, 0}, hi{0, 0, 0};  // bounding box, mesh space
+  // Small meshes keep their interleaved vertices and clean indices on the CPU for batching.
+  bool small = false;
+  std::vector<float> cpu_vertices;
+  std::vector<std::uint32_t> cpu_indices;
   ~GpuMesh() {
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ibo);
@@ -242,6 +258,7 @@ struct SceneRenderer::Item {
   std::uint32_t first, count;
   float distance;  // from the camera, for sorting glass
   bool casts;
+  bool batched;    // drawn with others from the CPU copy of a small mesh
 };
 
 SceneRenderer::GpuMesh* SceneRenderer::gpu_mesh(const std::shared_ptr<Mesh>& mesh) {
@@ -286,6 +303,14 @@ SceneRenderer::GpuMesh* SceneRenderer::gpu_mesh(const std::shared_ptr<Mesh>& mes
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
                GL_STATIC_DRAW);
   glBindVertexArray(0);
+  g.small = n > 0 && n <= kBatchMaxVertices;
+  if (g.small) {
+    g.cpu_vertices = std::move(data);
+    g.cpu_indices = std::move(idx);
+  } else {
+    g.cpu_vertices.clear();
+    g.cpu_indices.clear();
+  }
   return &g;
 }
 
@@ -324,6 +349,8 @@ SceneRenderer::SceneRenderer() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
   make_vertex_array(particle_vao_, particle_vbo_, {3, 4, 2});
+  make_vertex_array(batch_vao_, batch_vbo_, {3, 3, 4}, &batch_ibo_);
+  make_vertex_array(shadow_batch_vao_, shadow_batch_vbo_, {3}, &shadow_batch_ibo_);
 
   text_ = std::make_unique<Text3DPass>();
 }
@@ -340,6 +367,10 @@ SceneRenderer::~SceneRenderer() {
   glDeleteTextures(1, &shadow_tex_);
   glDeleteBuffers(1, &particle_vbo_);
   glDeleteVertexArrays(1, &particle_vao_);
+  const unsigned buffers[] = {batch_vbo_, batch_ibo_, shadow_batch_vbo_, shadow_batch_ibo_};
+  glDeleteBuffers(4, buffers);
+  glDeleteVertexArrays(1, &batch_vao_);
+  glDeleteVertexArrays(1, &shadow_batch_vao_);
 }
 
 // [SECTION] the frame --------------------------------------------------------------------------
@@ -407,6 +438,7 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
     const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
     const bool outside = frustum.sphere_outside(world_center, g->radius * scale);
     const float dist = glm::length(world_center - eye);
+    const bool batchable = g->small && g->radius * scale <= kBatchMaxRadius;
     const std::size_t subs = std::max<std::size_t>(mesh->submeshes.size(), 1);
     for (std::size_t i = 0; i < subs; ++i) {
       std::uint32_t first = 0, count = static_cast<std::uint32_t>(g->index_count);
@@ -417,11 +449,12 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
       if (count == 0) continue;
       const Material* mat = r->materials.empty() ? nullptr : r->materials[std::min(i, r->materials.size() - 1)].get();
       const bool is_glass = mat && mat->look == MaterialLook::Glass;
-      Item it{g, model, mat, first, count, dist, r->cast_shadows && !is_glass && (!mat || mat->look != MaterialLook::Sky)};
+      Item it{g, model, mat, first, count, dist, r->cast_shadows && !is_glass && (!mat || mat->look != MaterialLook::Sky),
+              batchable};
       if (outside) {
         ++stats_.culled;
         // Off-screen casters still throw shadows into the view.
-        if (it.casts) opaque.push_back({g, model, nullptr, first, count, -1.0f, true});
+        if (it.casts) opaque.push_back({g, model, nullptr, first, count, -1.0f, true, batchable});
         continue;
       }
       (is_glass ? glass : opaque).push_back(it);
@@ -451,12 +484,26 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
     glUseProgram(shadow_program_);
     const int u_mvp = loc(shadow_program_, "u_mvp");
     const Frustum light_frustum(light_vp);
+    batch_vertices_.clear();
+    batch_indices_.clear();
     for (const Item& it : opaque) {
       if (!it.casts) continue;
-      const Mat4 mvp = light_vp * it.model;
       const Vec3 c = Vec3(it.model * Vec4(it.gpu->center, 1.0f));
       const float s = std::max({glm::length(Vec3(it.model[0])), glm::length(Vec3(it.model[1])), glm::length(Vec3(it.model[2]))});
       if (light_frustum.sphere_outside(c, it.gpu->radius * s)) continue;
+      if (it.batched) {
+        // Only the positions matter here: every small caster goes into one draw.
+        const auto base = static_cast<std::uint32_t>(batch_vertices_.size() / 3);
+        const std::vector<float>& v = it.gpu->cpu_vertices;
+        for (std::size_t k = 0; k < v.size(); k += kMeshFloatsPerVertex) {
+          const Vec3 w = Vec3(it.model * Vec4(v[k], v[k + 1], v[k + 2], 1.0f));
+          batch_vertices_.insert(batch_vertices_.end(), {w.x, w.y, w.z});
+        }
+        const auto* idx = it.gpu->cpu_indices.data() + it.first;
+        for (std::uint32_t k = 0; k < it.count; ++k) batch_indices_.push_back(base + idx[k]);
+        continue;
+      }
+      const Mat4 mvp = light_vp * it.model;
       glUniformMatrix4fv(u_mvp, 1, GL_FALSE, glm::value_ptr(mvp));
       glBindVertexArray(it.gpu->vao);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.count), GL_UNSIGNED_INT,
@@ -464,6 +511,14 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
       ++stats_.draw_calls;
       ++stats_.shadow_draw_calls;
       stats_.triangles += static_cast<int>(it.count / 3);
+    }
+    if (!batch_indices_.empty()) {
+      glUniformMatrix4fv(u_mvp, 1, GL_FALSE, glm::value_ptr(light_vp));
+      draw_streamed_indexed_triangles(shadow_batch_vao_, shadow_batch_vbo_, shadow_batch_ibo_, batch_vertices_,
+                                      batch_indices_);
+      ++stats_.draw_calls;
+      ++stats_.shadow_draw_calls;
+      stats_.triangles += static_cast<int>(batch_indices_.size() / 3);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -505,23 +560,62 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, shadow_tex_);
 
   static const Material kDefault{"default", {0.7f, 0.7f, 0.7f, 1.0f}, {0, 0, 0}, MaterialLook::Lit, 0.0f, 0.3f};
-  auto draw_item = [&](const Item& it) {
-    const Material& m = it.material ? *it.material : kDefault;
-    glUniformMatrix4fv(lit_loc_[kModel], 1, GL_FALSE, glm::value_ptr(it.model));
-    const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
-    glUniformMatrix3fv(lit_loc_[kNormalMat], 1, GL_FALSE, glm::value_ptr(nm));
+  auto set_material = [&](const Material& m) {
     glUniform4fv(lit_loc_[kColor], 1, glm::value_ptr(m.color));
     glUniform3fv(lit_loc_[kEmission], 1, glm::value_ptr(m.emission));
     glUniform1i(lit_loc_[kLook], look_code(m.look));
     glUniform1f(lit_loc_[kSpec], 0.08f + 0.6f * m.metallic * m.smoothness + 0.2f * m.smoothness);
     glUniform1f(lit_loc_[kShininess], 8.0f + 120.0f * m.smoothness);
+  };
+  auto draw_item = [&](const Item& it) {
+    set_material(it.material ? *it.material : kDefault);
+    glUniformMatrix4fv(lit_loc_[kModel], 1, GL_FALSE, glm::value_ptr(it.model));
+    const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
+    glUniformMatrix3fv(lit_loc_[kNormalMat], 1, GL_FALSE, glm::value_ptr(nm));
     glBindVertexArray(it.gpu->vao);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.count), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.first) * sizeof(std::uint32_t)));
     ++stats_.draw_calls;
     stats_.triangles += static_cast<int>(it.count / 3);
   };
-  for (const Item& it : opaque) draw_item(it);
+  // Large meshes one by one from their own buffers; the small ones gathered by look.
+  std::vector<std::pair<const Material*, std::vector<const Item*>>> batches;
+  for (const Item& it : opaque) {
+    if (!it.batched) {
+      draw_item(it);
+      continue;
+    }
+    const Material* m = it.material ? it.material : &kDefault;
+    auto b = std::find_if(batches.begin(), batches.end(), [&](const auto& x) { return same_look(*x.first, *m); });
+    if (b == batches.end()) b = batches.insert(batches.end(), {m, {}});
+    b->second.push_back(&it);
+  }
+  if (!batches.empty()) {
+    const Mat4 identity(1.0f);
+    const glm::mat3 identity3(1.0f);
+    glUniformMatrix4fv(lit_loc_[kModel], 1, GL_FALSE, glm::value_ptr(identity));
+    glUniformMatrix3fv(lit_loc_[kNormalMat], 1, GL_FALSE, glm::value_ptr(identity3));
+    for (const auto& [mat, items] : batches) {
+      batch_vertices_.clear();
+      batch_indices_.clear();
+      for (const Item* it : items) {
+        const auto base = static_cast<std::uint32_t>(batch_vertices_.size() / kMeshFloatsPerVertex);
+        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it->model)));
+        const std::vector<float>& v = it->gpu->cpu_vertices;
+        for (std::size_t k = 0; k < v.size(); k += kMeshFloatsPerVertex) {
+          const Vec3 w = Vec3(it->model * Vec4(v[k], v[k + 1], v[k + 2], 1.0f));
+          const Vec3 n = nm * Vec3(v[k + 3], v[k + 4], v[k + 5]);
+          batch_vertices_.insert(batch_vertices_.end(), {w.x, w.y, w.z, n.x, n.y, n.z, v[k + 6], v[k + 7], v[k + 8], v[k + 9]});
+        }
+        const auto* idx = it->gpu->cpu_indices.data() + it->first;
+        for (std::uint32_t k = 0; k < it->count; ++k) batch_indices_.push_back(base + idx[k]);
+      }
+      set_material(*mat);
+      draw_streamed_indexed_triangles(batch_vao_, batch_vbo_, batch_ibo_, batch_vertices_, batch_indices_);
+      ++stats_.draw_calls;
+      stats_.triangles += static_cast<int>(batch_indices_.size() / 3);
+    }
+  }
 
   // --- 3-D text, on the opaque world and under the glass ---
   for (Text3D* t : e.find_components<Text3D>()) {

@@ -4,10 +4,13 @@
 //
 // One frame, in order:
 //   shadow map   the sun (first active directional Light with `shadows`) into one 1024² depth map
-//                around the camera, from every Renderer with cast_shadows (glass excluded)
+//                around the camera, from every Renderer with cast_shadows (glass excluded); the
+//                small meshes among them all in one draw
 //   sky          a gradient dome from Lighting::sky (colour at the horizon, emission at the zenith),
 //                fading into the fog colour at the horizon; without a sky material, the clear colour
-//   opaque       Lit, Unlit and Emissive sub-meshes, one draw each, culled against the view
+//   opaque       Lit, Unlit and Emissive sub-meshes, culled against the view: those of large meshes
+//                one draw each, those of small meshes (lamps, wheels, plates...) moved into world
+//                space on the CPU and drawn together, one draw for all that look the same
 //   3-D text     every Text3D on its object's plane, depth-tested, blended, all in one draw (see
 //                text3d_pass.h): on the front face of the object's own mesh when it has one (the
 //                largest z of the mesh's bounds, when in front of the node), else at the node
@@ -81,6 +84,11 @@ class SceneRenderer {
   unsigned empty_vao_ = 0;
   unsigned shadow_fbo_ = 0, shadow_tex_ = 0;
   unsigned particle_vao_ = 0, particle_vbo_ = 0;
+  // Small meshes are gathered on the CPU and streamed through these, one draw per batch.
+  unsigned batch_vao_ = 0, batch_vbo_ = 0, batch_ibo_ = 0;
+  unsigned shadow_batch_vao_ = 0, shadow_batch_vbo_ = 0, shadow_batch_ibo_ = 0;
+  std::vector<float> batch_vertices_;
+  std::vector<std::uint32_t> batch_indices_;
   int lit_loc_[8] = {};  // per-draw uniforms of the lit program
   std::vector<float> particle_scratch_;
   DrawStats stats_;
