@@ -389,11 +389,16 @@ void add_effects(const VehicleSpec& s, const BodyShape& b, const Built& parts, e
   engine::SceneObject& pipe = mesh_object("Exhaust", root, parts.pipe, parts.pipe_metal,
                                           {-(hx - 0.35f), b.clearance + 0.06f, -hz - 0.06f});
   auto& exhaust = pipe.add_component<VKT_Exhaust>();
-  engine::SceneObject& smoke_o = engine::create_object("ExhaustSmoke", &pipe);
-  smoke_o.node().set_local_position({0, 0, -0.1f});
-  smoke_o.node().set_local_euler_angles({-90, 0, 0});
-  auto& smoke = smoke_o.add_component<engine::ParticleSystem>();
-  smoke.emission_enabled = false;
+  // Both systems sit just behind the pipe's mouth, start silent, and blow out of it.
+  auto pipe_particles = [&pipe](const char* name) -> engine::ParticleSystem& {
+    engine::SceneObject& o = engine::create_object(name, &pipe);
+    o.node().set_local_position({0, 0, -0.1f});
+    o.node().set_local_euler_angles({-90, 0, 0});
+    auto& ps = o.add_component<engine::ParticleSystem>();
+    ps.emission_enabled = false;
+    return ps;
+  };
+  auto& smoke = pipe_particles("ExhaustSmoke");
   smoke.rate = 0.0f;
   smoke.lifetime = 1.1f;
   smoke.speed = 1.0f;
@@ -404,11 +409,7 @@ void add_effects(const VehicleSpec& s, const BodyShape& b, const Built& parts, e
   smoke.end_color = {0.75f, 0.75f, 0.78f, 0.0f};
   smoke.max_particles = 60;
   exhaust.smoke = smoke;
-  engine::SceneObject& flame_o = engine::create_object("ExhaustFlame", &pipe);
-  flame_o.node().set_local_position({0, 0, -0.1f});
-  flame_o.node().set_local_euler_angles({-90, 0, 0});
-  auto& flame = flame_o.add_component<engine::ParticleSystem>();
-  flame.emission_enabled = false;
+  auto& flame = pipe_particles("ExhaustFlame");
   flame.lifetime = 0.09f;
   flame.speed = 5.0f;
   flame.spread = 0.15f;

@@ -49,22 +49,6 @@ class FollowPlayer : public engine::Behaviour {
   }
 };
 
-// Moves the dashboard display's widgets under `target` once the display has made them (it makes
-// them under its own object, the canvas), so that the HUD's "Dashboard" object is what shows
-// them and deactivating it hides them.
-class DashboardUnder : public engine::Behaviour {
- public:
-  engine::Ref<engine::SceneObject> target;
-  void on_create() override {
-    auto* dash = get_component<VKT_Dashboard>();
-    engine::SceneObject* to = target.get();
-    if (!dash || !to || !dash->speedText) return;
-    engine::SceneObject* root = &dash->speedText->object();
-    while (root->parent() && root->parent() != &object()) root = root->parent();
-    if (root->parent() == &object()) root->node().set_parent(&to->node(), false);
-  }
-};
-
 // Gives the dashboard display the player's car to read, once the car exists.
 class DashboardFollowsPlayer : public engine::Behaviour {
  public:
@@ -330,8 +314,7 @@ void build_open_world(engine::Engine& e) {
   auto& dash_obj = engine::create_object("Dashboard", &hud);
   dash_obj.set_tag("Dashboard");
   dash_obj.add_component<engine::RectPlacement>().place({0.5f, 1}, {0, -30}, {420, 250});
-  hud.add_component<VKT_Dashboard>();
-  hud.add_component<DashboardUnder>().target = &dash_obj;
+  hud.add_component<VKT_Dashboard>().widgetRoot = &dash_obj;
   hud.add_component<DashboardFollowsPlayer>();
   auto& controls = engine::create_object("ControllerBut", &hud);
   controls.set_tag("ControllerBut");

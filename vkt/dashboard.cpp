@@ -42,10 +42,10 @@ std::string VKT_Dashboard::gear_text(int g) {
 }
 
 void VKT_Dashboard::on_create() {
-  auto& self = object();
-  if (!self.get_component<engine::RectPlacement>())
-    self.add_component<engine::RectPlacement>().place({0.5f, 1.0f}, {0, -20}, {420, 260});
-  auto& panel = widget(self, "DashPanel", {0, 0}, {1, 1});
+  engine::SceneObject& root = widgetRoot ? *widgetRoot : object();
+  if (!root.get_component<engine::RectPlacement>())
+    root.add_component<engine::RectPlacement>().place({0.5f, 1.0f}, {0, -20}, {420, 260});
+  auto& panel = widget(root, "DashPanel", {0, 0}, {1, 1});
   panel.add_component<engine::Image>().color = {0.05f, 0.06f, 0.08f, 0.55f};
   auto& sp = widget(panel, "DashSpeed", {0.05f, 0.05f}, {0.7f, 0.5f});
   speedText = &label(sp, 96, true);

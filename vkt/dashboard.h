@@ -33,6 +33,8 @@ class VKT_Dashboard : public engine::Behaviour {
   float redlineFraction = 0.85f;  // the rpm bar turns red above this share of maxRpm
   engine::Ref<VKT_CarState> car;  // optional: read the readings from this controller
   engine::Ref<engine::SceneObject> NoFuelPanel;  // shown while car's tank holds under 1 litre
+  // Where the widgets are made (set before creation); empty: under the dashboard's own object.
+  engine::Ref<engine::SceneObject> widgetRoot;
 
   void on_create() override;
   void on_late_frame() override;
