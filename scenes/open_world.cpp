@@ -38,17 +38,6 @@ namespace kit = scene_kit;
 
 namespace {
 
-// Points the follow camera at the player's car when nothing else has (a car without a controller
-// never announces itself to the scene manager).
-class FollowPlayer : public engine::Behaviour {
- public:
-  void on_frame() override {
-    auto* cam = get_component<VKT_CarCamera>();
-    if (!cam || cam->target) return;
-    if (engine::SceneObject* p = engine::find_with_tag("Player")) cam->SetTarget(p);
-  }
-};
-
 // Gives the dashboard display the player's car to read, once the car exists.
 class DashboardFollowsPlayer : public engine::Behaviour {
  public:
@@ -291,8 +280,7 @@ void build_open_world(engine::Engine& e) {
   auto& cam = e.create_object("Main Camera");
   cam.add_component<engine::Camera>().far_clip = 1200.0f;
   cam.node().set_position({0, 4, -9});
-  cam.add_component<VKT_CarCamera>();
-  cam.add_component<FollowPlayer>();
+  cam.add_component<VKT_CarCamera>();  // the scene manager points it at the player's car
 
   // The HUD canvas comes before the car: the car wires itself to the HUD at its creation.
   auto& hud = kit::canvas("CanvasVKT", 10);
