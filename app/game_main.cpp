@@ -13,23 +13,11 @@
 #include "engine/platform/scenario.h"
 #include "engine/platform/screenshot.h"
 #include "scenes/scene_list.h"
-#if __has_include("engine/prefs/store.h")
 #include "engine/prefs/store.h"
-#define DT_HAVE_STORE 1
-#endif
 #include "services/ads/rewarded_videos.h"
-#if __has_include("vehicle/car_probe.h")
 #include "vehicle/car_probe.h"
-#define DT_HAVE_CAR_PROBE 1
-#endif
-#if __has_include("engine/physics/rigid_body.h")
 #include "engine/physics/rigid_body.h"
-#define DT_HAVE_PHYSICS 1
-#endif
-#if __has_include("engine/platform/sdl/window_app.h")
 #include "engine/platform/sdl/window_app.h"
-#define DT_HAVE_WINDOW 1
-#endif
 
 namespace {
 
@@ -79,11 +67,9 @@ int drivetown_main(int argc, char** argv) {
   }
 
   engine::Engine game;
-#ifdef DT_HAVE_STORE
   std::unique_ptr<engine::PreferenceStore> store =
       engine::PreferenceStore::open(opt.prefs.empty() ? engine::PreferenceStore::default_path() : opt.prefs);
   game.set_prefs(store.get());
-#endif
   if (!game.load_scene_now(start_scene)) return 2;
 
   engine::ScenarioRunner runner(game, opt.script, std::move(script), game_hooks());
@@ -137,7 +123,6 @@ int drivetown_main(int argc, char** argv) {
   }
 
   if (!opt.headless) {
-#ifdef DT_HAVE_WINDOW
     engine::WindowOptions wo;
     // The windowed game plays its sound on the audio device; without one it stays silent.
     game.service<engine::AudioMixer>().open_device();
@@ -146,9 +131,6 @@ int drivetown_main(int argc, char** argv) {
     });
     if (rc == 3) return 3;  // no display: the window layer has said so
     return finish();
-#else
-    engine::log_info("No window yet: running headless.");
-#endif
   }
   for (;;) {
     game.frame(dt);
@@ -170,13 +152,11 @@ engine::ScenarioHooks game_hooks() {
     ads::test_mode_service().set_next_outcome(o);
     return true;
   };
-#ifdef DT_HAVE_CAR_PROBE
   hooks.read_car = [](const std::string& what, float& value, std::string& error) {
     if (read_player_car(what, value)) return true;
     error = "no car tagged Player with a controller";
     return false;
   };
-#endif
   hooks.teleport = [](float x, float y, float z, float yaw, std::string& error) {
     engine::SceneObject* p = engine::find_with_tag("Player");
     if (!p) {
@@ -184,13 +164,11 @@ engine::ScenarioHooks game_hooks() {
       return false;
     }
     p->node().set_position_and_rotation({x, y, z}, engine::euler(0, yaw, 0));
-#ifdef DT_HAVE_PHYSICS
     // A teleported car arrives at rest.
     if (auto* body = p->get_component<engine::RigidBody>()) {
       body->set_velocity({0, 0, 0});
       body->set_angular_velocity({0, 0, 0});
     }
-#endif
     return true;
   };
   return hooks;
