@@ -343,11 +343,17 @@ CarRun run_game_car(const Grid& grid, int n, CarKit kit) {
 int main(int argc, char** argv) {
   engine::set_log_quiet(true);
   const Grid grid = make_grid();
-  // `vehicle_step car N` or `vehicle_step full_car N`: one run of the game car alone, for a
-  // profiler (valgrind --tool=callgrind); no ratios.
+  // `vehicle_step car|full_car|rig|bullet N`: one run of one section alone, for a profiler
+  // (valgrind --tool=callgrind); no ratios.
   if (argc == 3) {
     const std::string kit = argv[1];
-    run_game_car(grid, std::max(1, std::atoi(argv[2])), kit == "car" ? CarKit::Lean : CarKit::Complete);
+    const int n = std::max(1, std::atoi(argv[2]));
+    if (kit == "bullet")
+      run_bullet(grid, n);
+    else if (kit == "rig")
+      run_ours(grid, n);
+    else
+      run_game_car(grid, n, kit == "car" ? CarKit::Lean : CarKit::Complete);
     return 0;
   }
   std::printf("vehicle_step: %zu-triangle mesh ground, %d physics steps of %.0f ms per run\n",

@@ -124,6 +124,7 @@ struct WorldImpl {
   std::vector<ColliderState*> colliders; // registered
   std::vector<JointState*> joints;       // registered
   std::vector<ColliderState*> static_meshes;  // standalone triangle meshes, for the wheels' rays
+  std::uint64_t static_mesh_version = 1;      // changed when one is added, removed or moved
   std::unordered_map<std::uint64_t, TriggerPair> triggers;
   std::unordered_map<std::uint64_t, ContactPair> contacts;
   std::uint64_t step = 0;
@@ -133,6 +134,10 @@ struct WorldImpl {
   float dt = 0.02f;
   WorldImpl();
 };
+
+// A new static-mesh version, unique across worlds (a ground patch from one world never matches
+// another's).
+void bump_static_meshes(WorldImpl& I);
 
 // The collider a contact or hit on `obj` belongs to; `child` is the compound child index.
 ColliderState* collider_of(const btCollisionObject* obj, int child);

@@ -304,22 +304,128 @@ struct NearRay : btBroadphaseAabbCallback {
 
 }  // namespace
 
-// The wheels' ray: the suspension ray is short and mostly meets the road mesh, so the mesh's BVH
-// is walked directly (no broadphase ray walk, no test against the car's own chassis), and the rest
-// of the scene is reached through the ray's bounding box.
-bool PhysicsWorld::raycast_ignoring(const Vec3& origin, const Vec3& direction, float max_distance,
-                                    LayerMask mask, const RigidBody* ignore,
-                                    RaycastHit& hit) const {
-  Vec3 u;
-  if (!ray_args(origin, direction, max_distance, u)) return false;
-  const_cast<PhysicsWorld*>(this)->sync_transforms();
-  WorldImpl& I = *impl_;
-  RayCallback cb;
-  cb.filter = {mask, false, ignore ? ignore->state() : nullptr};
-  cb.aim(origin, u, max_distance);
-  btVector3 lo = cb.from, hi = cb.from;
-  lo.setMin(cb.to);
-  hi.setMax(cb.to);
+namespace {
+
+// Tree walks that would gather more than this for a patch fall back to a smaller box.
+constexpr std::size_t kMaxPatchTriangles = 256;
+constexpr float kMaxPatchReach = 5.0f;  // m past the ray's own box
+
+// The box of `lo`..`hi` (world) in the space of `t`: the bounds of its eight corners.
+void local_box(const btTransform& t, const btVector3& lo, const btVector3& hi, btVector3& llo,
+               btVector3& lhi) {
+  const btTransform inv = t.inverse();
+  llo = lhi = inv * lo;
+  for (int k = 1; k < 8; ++k) {
+    const btVector3 corner((k & 1) ? hi.x() : lo.x(), (k & 2) ? hi.y() : lo.y(), (k & 4) ? hi.z() : lo.z());
+    const btVector3 p = inv * corner;
+    llo.setMin(p);
+    lhi.setMax(p);
+  }
+}
+
+// Collects a mesh's triangles (in world space) for a patch.
+struct PatchGather : btTriangleCallback {
+  GroundPatch* patch = nullptr;
+  const ColliderState* mesh = nullptr;
+  btTransform to_world;
+  bool overflow = false;
+  void processTriangle(btVector3* v, int, int index) override {
+    if (patch->triangles.size() >= kMaxPatchTriangles) {
+      overflow = true;
+      return;
+    }
+    GroundPatch::Triangle t;
+    t.a = vec(to_world * v[0]);
+    t.b = vec(to_world * v[1]);
+    t.c = vec(to_world * v[2]);
+    t.lo = glm::min(t.a, glm::min(t.b, t.c));
+    t.hi = glm::max(t.a, glm::max(t.b, t.c));
+    t.mesh = mesh;
+    t.index = index;
+    patch->triangles.push_back(t);
+  }
+};
+
+// Fills the patch with the static meshes' triangles around the ray box lo..hi; false when even
+// the ray's own box holds too many for a patch.
+bool gather_patch(const WorldImpl& I, GroundPatch& patch, LayerMask mask, const btVector3& lo,
+                  const btVector3& hi, const Vec3& origin) {
+  // Grown by how far the ray moved since the last cast, so that a car keeps its patch for a few
+  // steps at any speed.
+  const float moved = patch.version ? glm::length(origin - patch.last_origin) : 0.0f;
+  float reach = std::min(std::clamp(0.25f + 4.0f * moved, 0.25f, kMaxPatchReach), patch.reach > 0 ? patch.reach * 2.0f : kMaxPatchReach);
+  for (;;) {
+    patch.triangles.clear();
+    const btVector3 grow(reach, reach, reach);
+    const btVector3 blo = lo - grow, bhi = hi + grow;
+    bool overflow = false;
+    for (ColliderState* m : I.static_meshes) {
+      const btCollisionObject* o = m->object.get();
+      const btBroadphaseProxy* p = o->getBroadphaseHandle();
+      if (!p || !((mask >> m->layer) & 1u)) continue;
+      if (p->m_aabbMin.x() > bhi.x() || p->m_aabbMax.x() < blo.x() || p->m_aabbMin.y() > bhi.y() ||
+          p->m_aabbMax.y() < blo.y() || p->m_aabbMin.z() > bhi.z() || p->m_aabbMax.z() < blo.z())
+        continue;
+      PatchGather g;
+      g.patch = &patch;
+      g.mesh = m;
+      g.to_world = o->getWorldTransform();
+      btVector3 llo, lhi;
+      local_box(g.to_world, blo, bhi, llo, lhi);
+      static_cast<btBvhTriangleMeshShape*>(m->shape.get())->processAllTriangles(&g, llo, lhi);
+      if (g.overflow) {
+        overflow = true;
+        break;
+      }
+    }
+    if (!overflow) {
+      patch.lo = vec(blo);
+      patch.hi = vec(bhi);
+      patch.version = I.static_mesh_version;
+      patch.mask = mask;
+      patch.reach = reach;
+      return true;
+    }
+    if (reach == 0.0f) break;
+    reach = reach < 0.1f ? 0.0f : reach * 0.25f;
+  }
+  patch.triangles.clear();
+  patch.version = 0;
+  patch.reach = 0.0f;
+  return false;
+}
+
+bool patch_covers(const GroundPatch& patch, const WorldImpl& I, LayerMask mask, const btVector3& lo,
+                  const btVector3& hi) {
+  return patch.version == I.static_mesh_version && patch.mask == mask && lo.x() >= patch.lo.x &&
+         lo.y() >= patch.lo.y && lo.z() >= patch.lo.z && hi.x() <= patch.hi.x && hi.y() <= patch.hi.y &&
+         hi.z() <= patch.hi.z;
+}
+
+// The nearest of the patch's triangles along the ray, handed to the callback as a mesh hit.
+void ray_through_patch(const GroundPatch& patch, RayCallback& cb, const btVector3& lo, const btVector3& hi) {
+  MeshRay ray(cb.from, cb.to);
+  ray.m_hitFraction = cb.m_closestHitFraction;
+  const ColliderState* best = nullptr;
+  for (const GroundPatch::Triangle& t : patch.triangles) {
+    if (t.lo.x > hi.x() || t.hi.x < lo.x() || t.lo.y > hi.y() || t.hi.y < lo.y() || t.lo.z > hi.z() ||
+        t.hi.z < lo.z())
+      continue;
+    btVector3 v[3] = {bt(t.a), bt(t.b), bt(t.c)};
+    const float fraction = ray.m_hitFraction;
+    ray.processTriangle(v, 0, t.index);
+    if (ray.m_hitFraction < fraction) best = static_cast<const ColliderState*>(t.mesh);
+  }
+  if (!best || ray.m_hitFraction >= cb.m_closestHitFraction) return;
+  const btCollisionObject* o = best->object.get();
+  btCollisionWorld::LocalShapeInfo info{-1, ray.triangle};
+  btCollisionWorld::LocalRayResult r(o, &info, ray.normal, ray.m_hitFraction);
+  cb.addSingleResult(r, true);
+}
+
+// Each static mesh's own tree, walked for the ray in the mesh's space.
+void ray_through_meshes(const WorldImpl& I, RayCallback& cb, LayerMask mask, const btVector3& lo,
+                        const btVector3& hi) {
   for (ColliderState* m : I.static_meshes) {
     const btCollisionObject* o = m->object.get();
     const btBroadphaseProxy* p = o->getBroadphaseHandle();
@@ -339,6 +445,33 @@ bool PhysicsWorld::raycast_ignoring(const Vec3& origin, const Vec3& direction, f
       cb.addSingleResult(r, true);
     }
   }
+}
+
+}  // namespace
+
+// The wheels' ray: the suspension ray is short and mostly meets the road mesh, so the meshes are
+// met directly (through the caller's patch, or each mesh's BVH; no broadphase ray walk, no test
+// against the car's own chassis), and the rest of the scene is reached through the ray's
+// bounding box.
+bool PhysicsWorld::raycast_ignoring(const Vec3& origin, const Vec3& direction, float max_distance,
+                                    LayerMask mask, const RigidBody* ignore,
+                                    RaycastHit& hit, GroundPatch* patch) const {
+  Vec3 u;
+  if (!ray_args(origin, direction, max_distance, u)) return false;
+  const_cast<PhysicsWorld*>(this)->sync_transforms();
+  WorldImpl& I = *impl_;
+  RayCallback cb;
+  cb.filter = {mask, false, ignore ? ignore->state() : nullptr};
+  cb.aim(origin, u, max_distance);
+  btVector3 lo = cb.from, hi = cb.from;
+  lo.setMin(cb.to);
+  hi.setMax(cb.to);
+  const bool patched = patch && (patch_covers(*patch, I, mask, lo, hi) || gather_patch(I, *patch, mask, lo, hi, origin));
+  if (patch) patch->last_origin = origin;
+  if (patched)
+    ray_through_patch(*patch, cb, lo, hi);
+  else
+    ray_through_meshes(I, cb, mask, lo, hi);
   NearRay near;
   near.cb = &cb;
   near.from = btTransform(btQuaternion::getIdentity(), cb.from);

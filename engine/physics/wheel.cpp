@@ -117,7 +117,7 @@ void PhysicsWheel::on_physics_step() {
   };
 
   RaycastHit ray;
-  if (!world.raycast_ignoring(top, -up, travel + radius, ground_mask, &rb, ray)) {
+  if (!world.raycast_ignoring(top, -up, travel + radius, ground_mask, &rb, ray, &ground_)) {
     grounded_ = false;
     extension_ = travel;
     compression_ = 0.0f;

@@ -42,6 +42,7 @@
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/physics/layers.h"
+#include "engine/physics/queries.h"
 
 namespace engine {
 
@@ -116,6 +117,7 @@ class PhysicsWheel : public Component {
  private:
   bool find_body();
   Ref<RigidBody> body_;
+  GroundPatch ground_;  // the road around the ray, kept between steps
   WheelHit hit_{};
   float omega_ = 0.0f;
   float spin_angle_ = 0.0f;        // radians, for the pose

@@ -9,6 +9,7 @@
 #include "engine/physics/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/core/scene_object.h"
@@ -38,6 +39,11 @@ WorldImpl::WorldImpl() {
   // Split impulse keeps penetration recovery out of the velocities: a box resting on the ground
   // does not gain the small upward kicks that read as jitter.
   world.getSolverInfo().m_splitImpulse = 1;
+}
+
+void bump_static_meshes(WorldImpl& I) {
+  static std::atomic<std::uint64_t> next{1};
+  I.static_mesh_version = ++next;
 }
 
 ColliderState* collider_of(const btCollisionObject* obj, int child) {
@@ -195,6 +201,7 @@ void detach(WorldImpl& I, ColliderState& s, bool notify, bool keep_pairs) {
   if (s.object) {
     I.static_meshes.erase(std::remove(I.static_meshes.begin(), I.static_meshes.end(), &s),
                           I.static_meshes.end());
+    bump_static_meshes(I);
     I.world.removeCollisionObject(s.object.get());
     s.object.reset();
   }
@@ -407,7 +414,10 @@ void attach(WorldImpl& I, ColliderState& s, BodyState* body) {
   I.world.addCollisionObject(s.object.get(),
                              body ? btBroadphaseProxy::KinematicFilter : btBroadphaseProxy::StaticFilter,
                              btBroadphaseProxy::AllFilter);
-  if (!body && !c.is_trigger() && c.kind() == Collider::Kind::Mesh) I.static_meshes.push_back(&s);
+  if (!body && !c.is_trigger() && c.kind() == Collider::Kind::Mesh) {
+    I.static_meshes.push_back(&s);
+    bump_static_meshes(I);
+  }
 }
 
 void rebuild_body(WorldImpl& I, BodyState& b) {
@@ -650,6 +660,7 @@ void PhysicsWorld::sync_transforms() {
     }
     s->object->setWorldTransform(world_pose(*s->owner));
     I.world.updateSingleAabb(s->object.get());
+    bump_static_meshes(I);  // cheaper than telling meshes from other static shapes here
   }
   if (I.structure_dirty) sync_structure(I);
   I.synced = true;

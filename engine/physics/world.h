@@ -62,9 +62,11 @@ class PhysicsWorld : public System {
                                      const Quat& rotation, LayerMask mask,
                                      QueryTriggers triggers) const;
   // A ray that skips every collider of `ignore` (a car's wheel casting past its own body). The
-  // cheap path used by PhysicsWheel: no allocation, no sorting.
+  // cheap path used by PhysicsWheel: no sorting, and with a patch (kept by the caller from one
+  // cast to the next) no walk of the static meshes' trees while the ray stays near where it was.
   bool raycast_ignoring(const Vec3& origin, const Vec3& direction, float max_distance,
-                        LayerMask mask, const RigidBody* ignore, RaycastHit& hit) const;
+                        LayerMask mask, const RigidBody* ignore, RaycastHit& hit,
+                        GroundPatch* patch = nullptr) const;
 
   // Brings bodies and static colliders in line with nodes moved by game code. Runs by itself at the
   // start of each step; a component that queries in on_physics_step may call it first (cheap when
