@@ -74,6 +74,13 @@ struct BodyState {
   btTransform target = btTransform::getIdentity();
   btVector3 pre_linear{0, 0, 0}, pre_angular{0, 0, 0};
   int layer = 0;
+  // What the broadphase holds around this body's wheel rays, asked once for the box lo..hi and
+  // kept while the world's query epoch stays the same (within one physics step).
+  struct Near {
+    std::uint64_t epoch = 0;
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+    std::vector<btCollisionObject*> objects;
+  } near;
   BodyState();
   ~BodyState();
 };
@@ -125,6 +132,7 @@ struct WorldImpl {
   std::vector<JointState*> joints;       // registered
   std::vector<ColliderState*> static_meshes;  // standalone triangle meshes, for the wheels' rays
   std::uint64_t static_mesh_version = 1;      // changed when one is added, removed or moved
+  std::uint64_t query_epoch = 1;              // changed whenever anything may have moved, come or gone
   std::unordered_map<std::uint64_t, TriggerPair> triggers;
   std::unordered_map<std::uint64_t, ContactPair> contacts;
   std::uint64_t step = 0;

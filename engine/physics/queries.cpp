@@ -306,6 +306,27 @@ struct NearRay : btBroadphaseAabbCallback {
 
 namespace {
 
+// How far past one wheel's ray a car's broadphase box reaches, m: the other wheels' rays.
+constexpr float kNearReach = 3.5f;
+
+bool overlaps(const btVector3& alo, const btVector3& ahi, const btVector3& blo, const btVector3& bhi) {
+  return alo.x() <= bhi.x() && ahi.x() >= blo.x() && alo.y() <= bhi.y() && ahi.y() >= blo.y() &&
+         alo.z() <= bhi.z() && ahi.z() >= blo.z();
+}
+// Whether lo..hi lies inside outer_lo..outer_hi.
+bool inside(const btVector3& lo, const btVector3& hi, const btVector3& outer_lo, const btVector3& outer_hi) {
+  return lo.x() >= outer_lo.x() && lo.y() >= outer_lo.y() && lo.z() >= outer_lo.z() && hi.x() <= outer_hi.x() &&
+         hi.y() <= outer_hi.y() && hi.z() <= outer_hi.z();
+}
+
+struct CollectNear : btBroadphaseAabbCallback {
+  std::vector<btCollisionObject*>* out = nullptr;
+  bool process(const btBroadphaseProxy* proxy) override {
+    out->push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+
 // Tree walks that would gather more than this for a patch fall back to a smaller box.
 constexpr std::size_t kMaxPatchTriangles = 256;
 constexpr float kMaxPatchReach = 5.0f;  // m past the ray's own box
@@ -476,7 +497,27 @@ bool PhysicsWorld::raycast_ignoring(const Vec3& origin, const Vec3& direction, f
   near.cb = &cb;
   near.from = btTransform(btQuaternion::getIdentity(), cb.from);
   near.to = btTransform(btQuaternion::getIdentity(), cb.to);
-  I.broadphase.aabbTest(lo, hi, near);
+  if (BodyState* car = ignore ? ignore->state() : nullptr) {
+    // A car's wheels cast one after another within the step, a metre or two apart: the broadphase
+    // is asked once for a box around them all.
+    BodyState::Near& n = car->near;
+    if (n.epoch != I.query_epoch || !inside(lo, hi, n.lo, n.hi)) {
+      const btVector3 grow(kNearReach, kNearReach, kNearReach);
+      n.lo = lo - grow;
+      n.hi = hi + grow;
+      n.objects.clear();
+      CollectNear collect;
+      collect.out = &n.objects;
+      I.broadphase.aabbTest(n.lo, n.hi, collect);
+      n.epoch = I.query_epoch;
+    }
+    for (btCollisionObject* o : n.objects) {
+      const btBroadphaseProxy* p = o->getBroadphaseHandle();
+      if (p && overlaps(p->m_aabbMin, p->m_aabbMax, lo, hi)) near.process(p);
+    }
+  } else {
+    I.broadphase.aabbTest(lo, hi, near);
+  }
   if (cb.found) hit = cb.best;
   return cb.found;
 }

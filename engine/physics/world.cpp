@@ -203,6 +203,7 @@ void detach(WorldImpl& I, ColliderState& s, bool notify, bool keep_pairs) {
                           I.static_meshes.end());
     bump_static_meshes(I);
     I.world.removeCollisionObject(s.object.get());
+    ++I.query_epoch;
     s.object.reset();
   }
   if (BodyState* b = s.body) {
@@ -291,6 +292,7 @@ void drop_body(WorldImpl& I, BodyState& s, bool notify) {
   for (ColliderState* c : std::vector<ColliderState*>(s.parts)) detach(I, *c, notify, false);
   for (ColliderState* c : std::vector<ColliderState*>(s.riders)) detach(I, *c, notify, false);
   if (s.body->isInWorld()) I.world.removeRigidBody(s.body.get());
+  ++I.query_epoch;
   s.in_world = false;
   s.has_target = false;
   I.bodies.erase(std::remove(I.bodies.begin(), I.bodies.end(), &s), I.bodies.end());
@@ -425,6 +427,7 @@ void rebuild_body(WorldImpl& I, BodyState& b) {
   Node& n = rb.object().node();
   btRigidBody& body = *b.body;
   if (body.isInWorld()) I.world.removeRigidBody(&body);
+  ++I.query_epoch;
   b.layer = rb.object().layer();
 
   // Centre of mass in the object's axes, metres.
@@ -621,6 +624,7 @@ void sync_structure(WorldImpl& I) {
 void PhysicsWorld::sync_transforms() {
   WorldImpl& I = *impl_;
   if (I.synced && !I.structure_dirty) return;
+  ++I.query_epoch;
   sync_structure(I);
   for (BodyState* b : I.bodies) {
     Node& n = b->owner->object().node();
@@ -676,6 +680,9 @@ void PhysicsWorld::physics_step(float dt) {
   WorldImpl& I = *impl_;
   if (!(dt > 0.0f) || !std::isfinite(dt)) return;
   I.dt = dt;
+  // Always from the nodes as they are now: a query since the last step may have synced already,
+  // and whatever game code moved after it would otherwise be overwritten by the step's result.
+  I.synced = false;
   sync_transforms();
   for (BodyState* b : I.bodies) {
     RigidBody& rb = *b->owner;
@@ -695,6 +702,7 @@ void PhysicsWorld::physics_step(float dt) {
     b->pre_angular = body.getAngularVelocity();
   }
   I.world.stepSimulation(dt, 0, dt);
+  ++I.query_epoch;
   for (BodyState* b : I.bodies) {
     RigidBody& rb = *b->owner;
     btRigidBody& body = *b->body;

@@ -10,6 +10,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
+#include "engine/physics/queries.h"
 #include "engine/physics/wheel.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/world.h"
@@ -137,6 +138,24 @@ TEST_F(BodyTest, MovingABodyKeepsItsVelocity) {
   EXPECT_NEAR(rb.object().node().position().x, 50 + 3 * kStep, 1e-3f);
   EXPECT_NEAR(rb.velocity().x, 3.0f, 1e-4f);
   EXPECT_NEAR(glm::dot(rb.object().node().forward(), kRight), 1.0f, 1e-3f);
+}
+
+// A ray cast between two steps brings the world up to date; a body whose node is moved after it
+// must still be where it was put after the next step, not back where the ray saw it.
+TEST_F(BodyTest, ABodyMovedAfterAQueryStaysMoved) {
+  for (bool kinematic : {false, true}) {
+    RigidBody& rb = box(Vec3(0, 20, 0));
+    rb.set_use_gravity(false);
+    rb.set_kinematic(kinematic);
+    e.frame(kStep);
+    EXPECT_TRUE(raycast(Vec3(0, 30, 0), Vec3(0, -1, 0), 20.0f));
+    rb.object().node().set_position(Vec3(40, 20, 0));
+    e.frame(kStep);
+    EXPECT_NEAR(rb.object().node().position().x, 40.0f, 1e-3f) << (kinematic ? "kinematic" : "dynamic");
+    EXPECT_TRUE(raycast(Vec3(40, 30, 0), Vec3(0, -1, 0), 20.0f));
+    e.destroy(rb.object());
+    e.frame(kStep);
+  }
 }
 
 TEST_F(BodyTest, BadInputIsRefusedWithAMessage) {

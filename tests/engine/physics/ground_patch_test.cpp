@@ -11,7 +11,9 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/queries.h"
 #include "engine/physics/world.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/platform/log.h"
+#include "tests/support/rig_car.h"
 
 using namespace engine;
 
@@ -134,6 +136,40 @@ TEST_F(GroundPatchTest, AMeshTooFineForAPatchIsStillMetThroughItsTree) {
   grid_mesh(e, "Fine", 160, 8.0f, [](float x, float z) { return 0.02f * std::sin(9 * x) * std::cos(7 * z); });
   e.frame(0.02f);
   for (int k = 0; k < 40; ++k) expect_same(Vec3(-3.0f + 0.15f * k, 0.8f, 0.7f - 0.02f * k));
+}
+
+// A car's wheels share one broadphase answer within a step; whatever comes under them in the
+// meantime (a box made, a body moved, a collider gone) is met by the very next ray.
+TEST_F(GroundPatchTest, WhatComesUnderACarsWheelsIsMetByTheNextRay) {
+  grid_mesh(e, "Ground", 10, 100.0f, [](float, float) { return 0.0f; });
+  auto car = test_support::make_rig_car(e, Vec3(0, 0, 0));
+  for (int i = 0; i < 10; ++i) e.frame(0.02f);
+  const Vec3 front_left(-0.8f, 0.6f, 1.3f), rear_right(0.8f, 0.6f, -1.3f);
+  auto cast = [&](const Vec3& at) {
+    RaycastHit h;
+    const bool found = world.raycast_ignoring(at, Vec3(0, -1, 0), 1.0f, kAllLayers, car.body, h, &patch);
+    return found ? h.collider->object().name() : std::string("nothing");
+  };
+  ASSERT_EQ(cast(front_left), "Ground");
+
+  SceneObject& box = e.create_object("Box");  // made between two wheels' rays
+  box.node().set_position(Vec3(0.8f, 0.2f, -1.3f));
+  box.add_component<BoxCollider>(Vec3(0.5f, 0.2f, 0.5f));
+  EXPECT_EQ(cast(rear_right), "Box");
+  EXPECT_EQ(cast(front_left), "Ground");
+
+  SceneObject& crate = e.create_object("Crate");  // a body slid under the other side
+  crate.node().set_position(Vec3(-0.8f, 0.2f, 1.3f));
+  crate.add_component<BoxCollider>(Vec3(0.5f, 0.2f, 0.5f));
+  crate.add_component<RigidBody>().set_kinematic(true);
+  EXPECT_EQ(cast(front_left), "Crate");
+  crate.node().set_position(Vec3(-8, 0.2f, 1.3f));
+  e.frame(0.02f);
+  EXPECT_EQ(cast(front_left), "Ground");
+
+  box.get_component<BoxCollider>()->set_enabled(false);
+  EXPECT_EQ(cast(rear_right), "Ground");
+  EXPECT_EQ(cast(Vec3(60, 0.6f, 0)), "nothing");
 }
 
 }  // namespace
