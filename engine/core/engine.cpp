@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "engine/core/scenes.h"
@@ -36,8 +37,15 @@ Engine::~Engine() {
   frame_list_.clear();
   late_list_.clear();
   objects_.clear();
+  tearing_down_ = true;
+  service_cache_.clear();
   services_.clear();
   g_current = previous_;
+}
+
+std::size_t Engine::next_service_slot() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
 }
 
 Engine& Engine::current() {

@@ -121,9 +121,16 @@ class Engine {
   // frame registers itself with add_system() in its constructor and removes itself in its
   // destructor.
   template <class T> T& service() {
+    // Components ask for their services every step: a per-type slot answers without the map.
+    const std::size_t slot = service_slot<T>();
+    if (slot < service_cache_.size() && service_cache_[slot]) return *static_cast<T*>(service_cache_[slot]);
     const std::type_index key(typeid(T));
     auto it = services_.find(key);
     if (it == services_.end()) it = services_.emplace(key, std::make_shared<T>(*this)).first;
+    if (!tearing_down_) {
+      if (slot >= service_cache_.size()) service_cache_.resize(slot + 1, nullptr);
+      service_cache_[slot] = it->second.get();
+    }
     return *static_cast<T*>(it->second.get());
   }
   template <class T> T* find_service() const {
@@ -179,6 +186,13 @@ class Engine {
   std::vector<PendingDestroy> pending_destroy_;
   std::vector<System*> systems_;
   std::map<std::type_index, std::shared_ptr<void>> services_;
+  std::vector<void*> service_cache_;  // by service_slot<T>(); cleared before the services go
+  bool tearing_down_ = false;
+  static std::size_t next_service_slot();
+  template <class T> static std::size_t service_slot() {
+    static const std::size_t slot = next_service_slot();
+    return slot;
+  }
   std::mutex post_mutex_;
   std::vector<std::function<void()>> posted_;
   Scheduler scheduler_;
