@@ -140,7 +140,8 @@ int drivetown_main(int argc, char** argv) {
 }
 
 namespace {
-// The game's side of the scenario verbs: the player car, the next rewarded video, teleporting.
+// The game's side of the scenario verbs: the player car, the next rewarded video, teleporting,
+// repairing.
 engine::ScenarioHooks game_hooks() {
   engine::ScenarioHooks hooks;
   hooks.ad = [](const std::string& outcome, std::string& error) {
@@ -171,6 +172,7 @@ engine::ScenarioHooks game_hooks() {
     }
     return true;
   };
+  hooks.repair = [](std::string& error) { return repair_player_car(error); };
   return hooks;
 }
 }  // namespace

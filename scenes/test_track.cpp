@@ -6,6 +6,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "scenes/car_factory.h"
+#include "scenes/scene_kit.h"
 #include "vkt/car_camera.h"
 #include "vkt/dashboard.h"
 #include "vkt/scene_manager.h"
@@ -18,6 +19,11 @@ using engine::Vec3;
 constexpr float kGroundWidth = 400.0f, kGroundLength = 4000.0f;
 constexpr float kRoadWidth = 12.0f;
 const Vec3 kSpawn{0.0f, 0.05f, -1500.0f};
+// The crash wall stands on the grass 100 m left of the road and 230 m behind the spawn, out of
+// sight of the spawn's camera and of anything that drives along the road: 20 m wide, 3 m high,
+// 1 m thick, its near face 70 m ahead of the crash run-up's start (x -100, z -1800, facing +Z).
+const Vec3 kCrashWallCentre{-100.0f, 1.5f, -1729.5f};
+const Vec3 kCrashWallSize{20.0f, 3.0f, 1.0f};
 
 std::shared_ptr<engine::Mesh> quad(float w, float l, float y) {
   auto m = std::make_shared<engine::Mesh>();
@@ -45,6 +51,11 @@ void build_test_track(engine::Engine& e) {
   flat(e, "Road", kRoadWidth, kGroundLength, 0.01f, {0.18f, 0.18f, 0.20f, 1});
   for (float x : {-kRoadWidth / 2 + 0.3f, kRoadWidth / 2 - 0.3f})
     flat(e, "Road Edge", 0.2f, kGroundLength, 0.02f, {0.9f, 0.9f, 0.85f, 1}).node().set_position({x, 0, 0});
+
+  // A solid block, scaled to size like the open world's buildings.
+  scene_kit::box("Crash Wall", nullptr, kCrashWallCentre, kCrashWallSize,
+                 engine::Material::make("Crash Wall", {0.60f, 0.60f, 0.57f, 1}))
+      .add_component<engine::BoxCollider>(Vec3{1, 1, 1});
 
   engine::SceneObject& spawn = e.create_object("SpawnPoint");
   spawn.node().set_position(kSpawn);

@@ -153,6 +153,7 @@ bool check_line(const std::vector<std::string>& w, std::string& error) {
       if (!number(i, "a coordinate")) return false;
     return true;
   }
+  if (v == "repair") return need(0, 0);
   if (v == "pref") return need(3, 3) && pref_value(1, 3);
   if (v == "ad") {
     if (!need(1, 1)) return false;
@@ -174,10 +175,14 @@ bool check_line(const std::vector<std::string>& w, std::string& error) {
     if (what == "time-scale") return need(2, 2) && number(2, "the time scale");
     if (what == "car") {
       if (!need(4, 4)) return false;
-      static const char* kCar[] = {"speed", "gear", "rpm", "fuel", "engine"};
+      static const char* kCar[] = {"speed", "gear", "rpm", "fuel", "engine",
+                                   "dent", "sparks", "crashsounds", "repaired"};
       bool ok = false;
       for (const char* c : kCar) ok = ok || w[2] == c;
-      if (!ok) return error = "car value must be speed, gear, rpm, fuel or engine, got '" + w[2] + "'", false;
+      if (!ok)
+        return error = "car value must be speed, gear, rpm, fuel, engine, dent, sparks, crashsounds or "
+                       "repaired, got '" + w[2] + "'",
+               false;
       if (!is_op(w[3])) return error = "comparison must be one of < <= = >= >, got '" + w[3] + "'", false;
       return number(4, "the car value");
     }
@@ -359,6 +364,12 @@ bool ScenarioRunner::run_line(const ScenarioLine& l) {
     SceneObject* p = engine_.find_with_tag("Player");
     if (!p) return fail(l, "an active object tagged Player", "none");
     p->node().set_position_and_rotation({x, y, z}, euler(0, yaw, 0));
+    return true;
+  }
+  if (v == "repair") {
+    if (!hooks_.repair) return error(l, "not available yet: car repair");
+    std::string why;
+    if (!hooks_.repair(why)) return fail(l, "a player car to repair", why);
     return true;
   }
   if (v == "pref") {

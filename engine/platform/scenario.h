@@ -4,10 +4,11 @@
 // with \" and \\ inside).
 //
 //   scene N | wait S | frames N | click NAME | hold AXIS V | release AXIS | press KEY | up KEY
-//   type NAME TEXT | slide NAME V | teleport X Y Z [YAW] | pref int|float|string KEY VALUE
+//   type NAME TEXT | slide NAME V | teleport X Y Z [YAW] | repair | pref int|float|string KEY VALUE
 //   expect active NAME | expect inactive NAME | expect tagged TAG N | expect text NAME "T"
 //   expect pref int|float|string KEY VALUE | expect log "T" | expect scene N
-//   expect car speed|gear|rpm|fuel|engine OP V   (OP one of < <= = >= >)
+//   expect car speed|gear|rpm|fuel|engine|dent|sparks|crashsounds|repaired OP V
+//                                                (OP one of < <= = >= >; vehicle/car_probe.h)
 //   expect time-scale V | ad finished|skipped|failed|unready | screenshot FILE | log TEXT
 //
 // The whole file is checked before anything runs: an unknown verb or a malformed argument is a
@@ -31,12 +32,15 @@ struct ScenarioLine {
 
 // What the game adds to the runner (the engine knows nothing of cars or adverts).
 struct ScenarioHooks {
-  // "speed" (km/h), "gear", "rpm", "fuel", "engine" (0/1) of the car tagged "Player".
+  // "speed" (km/h), "gear", "rpm", "fuel", "engine" (0/1), "dent" (cm), "sparks",
+  // "crashsounds", "repaired" (0/1) of the car tagged "Player".
   std::function<bool(const std::string& what, float& value, std::string& error)> read_car;
   // "finished", "skipped", "failed", "unready": the next rewarded video's outcome.
   std::function<bool(const std::string& outcome, std::string& error)> ad;
   // Moves the car tagged "Player" (and stops it). Without a hook the object's node is moved.
   std::function<bool(float x, float y, float z, float yaw, std::string& error)> teleport;
+  // Asks for a repair of the player's car, as the game's repair control does.
+  std::function<bool(std::string& error)> repair;
 };
 
 class ScenarioRunner {

@@ -21,12 +21,15 @@ TEST(ScenarioParse, UsageErrorsNameTheLine) {
       {"wait -1\n", "t.scn:1: the time must not be negative"},
       {"# comment\n\npress Hyperspace\n", "t.scn:3: unknown key 'Hyperspace'"},
       {"expect text Cashtext \"12,000 $\n", "t.scn:1: unterminated quote"},
-      {"expect car velocity > 3\n", "t.scn:1: car value must be speed, gear, rpm, fuel or engine, got 'velocity'"},
+      {"expect car velocity > 3\n",
+       "t.scn:1: car value must be speed, gear, rpm, fuel, engine, dent, sparks, crashsounds or repaired, got "
+       "'velocity'"},
       {"expect car speed ~ 3\n", "t.scn:1: comparison must be one of < <= = >= >, got '~'"},
       {"pref int Cash 12.5\n", "t.scn:1: an int preference value must be a whole number, got '12.5'"},
       {"pref int Cash 99999999999\n", "t.scn:1: an int preference value must fit in 32 bits"},
       {"pref bool Cash 1\n", "t.scn:1: preference type must be int, float or string, got 'bool'"},
       {"ad maybe\n", "t.scn:1: ad outcome must be finished, skipped, failed or unready"},
+      {"repair now\n", "t.scn:1: 'repair' takes 0 argument(s), got 1"},
       {"expect weather sunny\n", "t.scn:1: unknown expectation 'weather'"},
   };
   for (const auto& c : cases) {
@@ -98,6 +101,7 @@ TEST(ScenarioRun, FailuresSayWhatWasExpectedAndSeen) {
       {"expect tagged Player 1\n", "0", 1},
       {"expect car speed > 1\n", "not available yet: the car", 2},
       {"ad finished\n", "not available yet: rewarded videos", 2},
+      {"repair\n", "not available yet: car repair", 2},
   };
   for (const auto& c : cases) {
     Engine e;
@@ -132,4 +136,24 @@ TEST(ScenarioRun, HoldTypeSlideAndTeleportReachTheGame) {
   EXPECT_FLOAT_EQ(s.value(), 4.5f);
   EXPECT_NEAR(car.node().position().z, 3.0f, 1e-5f);
   EXPECT_NEAR(car.node().euler_angles().y, 90.0f, 1e-3f);
+}
+
+TEST(ScenarioRun, RepairAsksTheGameAndAFailedRequestSaysWhy) {
+  for (const bool car_there : {true, false}) {
+    Engine e;
+    int asked = 0;
+    ScenarioHooks hooks;
+    hooks.repair = [&](std::string& error) {
+      ++asked;
+      if (!car_there) error = "no active player vehicle";
+      return car_there;
+    };
+    auto r = make(e, "frames 1\nrepair\nframes 1\n", std::move(hooks));
+    run(e, r);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(r.exit_code(), car_there ? 0 : 1) << r.message();
+    if (!car_there) {
+      EXPECT_EQ(r.message(), "t.scn:2: repair\n  expected: a player car to repair\n  seen:     no active player vehicle");
+    }
+  }
 }
