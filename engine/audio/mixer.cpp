@@ -241,7 +241,7 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
       warned_voices_ = true;
       continue;
     }
-    VoiceParams v;
+    VoiceParams& v = out.voices.emplace_back();
     v.id = src->id_;
     v.generation = src->generation_;
     v.samples = clip.data();
@@ -256,22 +256,36 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
     for (const auto& r : src->filters_) stale = stale || !r;
     if (stale) {
       src->filters_.clear();
+      src->designed_.clear();
       for (AudioFilter* f : src->object().get_components<AudioFilter>()) src->filters_.emplace_back(f);
+      src->designed_.resize(src->filters_.size());
       src->filters_seen_components_ = ncomp;
     }
-    for (const auto& r : src->filters_) {
-      AudioFilter* f = r.get();
+    for (std::size_t i = 0; i < src->filters_.size(); ++i) {
+      AudioFilter* f = src->filters_[i].get();
       if (v.filter_count >= AudioFilter::kMaxPerSource) break;
       if (!f->enabled()) continue;
-      v.filters[v.filter_count++] =
-          f->high_pass() ? design_high_pass(f->cutoff_hz, f->resonance_q, kSampleRate)
-                         : design_low_pass(f->cutoff_hz, f->resonance_q, kSampleRate);
+      // The design is a pure function of these three; a NaN cutoff never compares equal and so
+      // is designed (as the identity) every time.
+      AudioSource::DesignedFilter& d = src->designed_[i];
+      const bool high = f->high_pass();
+      if (!(d.designed && d.cutoff_hz == f->cutoff_hz && d.resonance_q == f->resonance_q && d.high_pass == high)) {
+        d.coeffs = high ? design_high_pass(f->cutoff_hz, f->resonance_q, kSampleRate)
+                        : design_low_pass(f->cutoff_hz, f->resonance_q, kSampleRate);
+        d.cutoff_hz = f->cutoff_hz;
+        d.resonance_q = f->resonance_q;
+        d.high_pass = high;
+        d.designed = true;
+      }
+      v.filters[v.filter_count++] = d.coeffs;
     }
-    out.voices.push_back(v);
     out.clips.push_back(src->clip_);
   }
-  std::sort(out.voices.begin(), out.voices.end(),
-            [](const VoiceParams& a, const VoiceParams& b) { return a.id < b.id; });
+  // The sources are kept in registration order, which is id order unless one was re-enabled:
+  // usually there is nothing to sort.
+  auto by_id = [](const VoiceParams& a, const VoiceParams& b) { return a.id < b.id; };
+  if (!std::is_sorted(out.voices.begin(), out.voices.end(), by_id))
+    std::sort(out.voices.begin(), out.voices.end(), by_id);
 }
 
 // --- render thread -----------------------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/audio/biquad.h"
 #include "engine/audio/clip.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -94,6 +95,16 @@ class AudioSource : public Component {
   // change (a search every frame of every source is the mixer's largest cost otherwise).
   std::vector<Ref<AudioFilter>> filters_;
   std::size_t filters_seen_components_ = static_cast<std::size_t>(-1);
+  // The coefficients last designed for each filter in filters_ (same index), with the settings
+  // they were designed for: a filter whose cutoff, resonance and kind are unchanged reuses them
+  // instead of being designed again every frame. Emptied whenever filters_ is looked up again.
+  struct DesignedFilter {
+    bool designed = false;
+    float cutoff_hz = 0.0f, resonance_q = 0.0f;
+    bool high_pass = false;
+    BiquadCoeffs coeffs;
+  };
+  std::vector<DesignedFilter> designed_;
 };
 
 }  // namespace engine
