@@ -29,33 +29,46 @@ void VKT_WheelCollider::on_start() {
   }
 }
 
+VKT_WheelCollider::Slot VKT_WheelCollider::SlotIn(const VKT_CarState& car) const {
+  Slot s;
+  s.fl = car.FrontLeftWheelCollider == this;
+  s.fr = car.FrontRightWheelCollider == this;
+  s.rl = car.RearLeftWheelCollider == this;
+  s.rr = car.RearRightWheelCollider == this;
+  if (!s.front() && !s.rear())
+    for (const auto& extra : car.ExtraRearWheelsCollider) s.extra = s.extra || extra == this;
+  return s;
+}
+
 bool VKT_WheelCollider::IsFront() const {
   const VKT_CarState* car = carController.get();
-  return car && (car->FrontLeftWheelCollider == this || car->FrontRightWheelCollider == this);
+  return car && SlotIn(*car).front();
 }
 
 bool VKT_WheelCollider::IsRear() const {
   const VKT_CarState* car = carController.get();
-  return car && (car->RearLeftWheelCollider == this || car->RearRightWheelCollider == this);
+  return car && SlotIn(*car).rear();
 }
 
 float VKT_WheelCollider::TorqueShare() const {
   const VKT_CarState* car = carController.get();
-  if (!car) return 0.0f;
+  return car ? TorqueShare(*car, SlotIn(*car)) : 0.0f;
+}
+
+float VKT_WheelCollider::TorqueShare(const VKT_CarState& car, const Slot& slot) {
   using W = VKT_CarState::WheelType;
-  const W type = car->_wheelTypeChoise;
-  if (IsFront()) {
+  const W type = car._wheelTypeChoise;
+  if (slot.front()) {
     if (type == W::FWD || type == W::AWD) return 1.0f;
-    if (type == W::BIASED) return (100.0f - car->biasedWheelTorque) / 100.0f;
+    if (type == W::BIASED) return (100.0f - car.biasedWheelTorque) / 100.0f;
     return 0.0f;
   }
-  if (IsRear()) {
+  if (slot.rear()) {
     if (type == W::RWD || type == W::AWD) return 1.0f;
-    if (type == W::BIASED) return car->biasedWheelTorque / 100.0f;
+    if (type == W::BIASED) return car.biasedWheelTorque / 100.0f;
     return 0.0f;
   }
-  for (const auto& extra : car->ExtraRearWheelsCollider)
-    if (extra == this) return car->applyEngineTorqueToExtraRearWheelColliders ? 1.0f : 0.0f;
+  if (slot.extra) return car.applyEngineTorqueToExtraRearWheelColliders ? 1.0f : 0.0f;
   return 0.0f;
 }
 
@@ -75,15 +88,16 @@ void VKT_WheelCollider::on_physics_step() {
     sidewaysBase_ = pw->sideways_friction;
     haveBase_ = true;
   }
-  ApplyTorque(car, *pw);
-  ApplySteer(car, *pw);
-  ApplyBrakes(car, *pw);
-  ApplyGrip(car, *pw);
+  const Slot slot = SlotIn(car);
+  ApplyTorque(car, slot, *pw);
+  ApplySteer(car, slot, *pw);
+  ApplyBrakes(car, slot, *pw);
+  ApplyGrip(car, slot, *pw);
   ShareAidFlags(car);
 }
 
-void VKT_WheelCollider::ApplyTorque(VKT_CarState& car, engine::PhysicsWheel& pw) {
-  const float base = car.engineTorque * TorqueShare();
+void VKT_WheelCollider::ApplyTorque(VKT_CarState& car, const Slot& slot, engine::PhysicsWheel& pw) {
+  const float base = car.engineTorque * TorqueShare(car, slot);
   float curve = 1.0f;
   const auto gear = static_cast<std::size_t>(std::max(car.currentGear, 0));
   if (gear < car.engineTorqueCurve.size())
@@ -108,17 +122,16 @@ void VKT_WheelCollider::ApplyTorque(VKT_CarState& car, engine::PhysicsWheel& pw)
   pw.motor_torque = motor;
 }
 
-void VKT_WheelCollider::ApplySteer(VKT_CarState& car, engine::PhysicsWheel& pw) {
-  if (!IsFront()) return;
+void VKT_WheelCollider::ApplySteer(VKT_CarState& car, const Slot& slot, engine::PhysicsWheel& pw) {
+  if (!slot.front()) return;
   const float limit = std::fabs(car.steerAngle);
   pw.steer_angle = clamp(car.steerAngle * car._steerInput(), -limit, limit);
 }
 
-void VKT_WheelCollider::ApplyBrakes(VKT_CarState& car, engine::PhysicsWheel& pw) {
-  const bool front = IsFront();
-  const bool rear = IsRear();
-  const bool fl = car.FrontLeftWheelCollider == this, fr = car.FrontRightWheelCollider == this;
-  const bool rl = car.RearLeftWheelCollider == this, rr = car.RearRightWheelCollider == this;
+void VKT_WheelCollider::ApplyBrakes(VKT_CarState& car, const Slot& slot, engine::PhysicsWheel& pw) {
+  const bool front = slot.front();
+  const bool rear = slot.rear();
+  const bool fl = slot.fl, fr = slot.fr, rl = slot.rl, rr = slot.rr;
   const float hb = car.handbrakeInput;
   absActing_ = false;  // ABS acts only on the pedal, in the step it drops a brake
 
@@ -154,8 +167,8 @@ void VKT_WheelCollider::ApplyBrakes(VKT_CarState& car, engine::PhysicsWheel& pw)
   pw.brake_torque = std::max(0.0f, brake);
 }
 
-void VKT_WheelCollider::ApplyGrip(VKT_CarState& car, engine::PhysicsWheel& pw) {
-  const bool rear = IsRear();
+void VKT_WheelCollider::ApplyGrip(VKT_CarState& car, const Slot& slot, engine::PhysicsWheel& pw) {
+  const bool rear = slot.rear();
   float sideways = tractionHelpedSidewaysStiffness;
   if (rear && car.handbrakeInput > 0.75f) sideways *= kHandbrakeRearGrip;
   if (car.VKTSettings().behaviorType == VKTSettings::BehaviorType::Drift)

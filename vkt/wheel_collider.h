@@ -63,11 +63,22 @@ class VKT_WheelCollider : public engine::Behaviour {
   void on_physics_step() override;
 
  private:
+  // Which of the car's wheel slots holds this wheel, looked up once per step (the car may
+  // reassign its wheels between steps).
+  struct Slot {
+    bool fl = false, fr = false, rl = false, rr = false;
+    bool extra = false;  // one of ExtraRearWheelsCollider (and none of the four)
+    bool front() const { return fl || fr; }
+    bool rear() const { return rl || rr; }
+  };
+  Slot SlotIn(const VKT_CarState& car) const;
+  static float TorqueShare(const VKT_CarState& car, const Slot& slot);
+
   bool FindController();
-  void ApplyTorque(VKT_CarState& car, engine::PhysicsWheel& pw);
-  void ApplySteer(VKT_CarState& car, engine::PhysicsWheel& pw);
-  void ApplyBrakes(VKT_CarState& car, engine::PhysicsWheel& pw);
-  void ApplyGrip(VKT_CarState& car, engine::PhysicsWheel& pw);
+  void ApplyTorque(VKT_CarState& car, const Slot& slot, engine::PhysicsWheel& pw);
+  void ApplySteer(VKT_CarState& car, const Slot& slot, engine::PhysicsWheel& pw);
+  void ApplyBrakes(VKT_CarState& car, const Slot& slot, engine::PhysicsWheel& pw);
+  void ApplyGrip(VKT_CarState& car, const Slot& slot, engine::PhysicsWheel& pw);
   void PlaceModel(engine::PhysicsWheel& pw);
   void ShareAidFlags(VKT_CarState& car) const;
 
