@@ -383,10 +383,7 @@ bool gather_patch(const WorldImpl& I, GroundPatch& patch, LayerMask mask, const 
     for (ColliderState* m : I.static_meshes) {
       const btCollisionObject* o = m->object.get();
       const btBroadphaseProxy* p = o->getBroadphaseHandle();
-      if (!p || !((mask >> m->layer) & 1u)) continue;
-      if (p->m_aabbMin.x() > bhi.x() || p->m_aabbMax.x() < blo.x() || p->m_aabbMin.y() > bhi.y() ||
-          p->m_aabbMax.y() < blo.y() || p->m_aabbMin.z() > bhi.z() || p->m_aabbMax.z() < blo.z())
-        continue;
+      if (!p || !((mask >> m->layer) & 1u) || !overlaps(p->m_aabbMin, p->m_aabbMax, blo, bhi)) continue;
       PatchGather g;
       g.patch = &patch;
       g.mesh = m;
@@ -418,9 +415,7 @@ bool gather_patch(const WorldImpl& I, GroundPatch& patch, LayerMask mask, const 
 
 bool patch_covers(const GroundPatch& patch, const WorldImpl& I, LayerMask mask, const btVector3& lo,
                   const btVector3& hi) {
-  return patch.version == I.static_mesh_version && patch.mask == mask && lo.x() >= patch.lo.x &&
-         lo.y() >= patch.lo.y && lo.z() >= patch.lo.z && hi.x() <= patch.hi.x && hi.y() <= patch.hi.y &&
-         hi.z() <= patch.hi.z;
+  return patch.version == I.static_mesh_version && patch.mask == mask && inside(lo, hi, bt(patch.lo), bt(patch.hi));
 }
 
 // The nearest of the patch's triangles along the ray, handed to the callback as a mesh hit.
@@ -429,9 +424,7 @@ void ray_through_patch(const GroundPatch& patch, RayCallback& cb, const btVector
   ray.m_hitFraction = cb.m_closestHitFraction;
   const ColliderState* best = nullptr;
   for (const GroundPatch::Triangle& t : patch.triangles) {
-    if (t.lo.x > hi.x() || t.hi.x < lo.x() || t.lo.y > hi.y() || t.hi.y < lo.y() || t.lo.z > hi.z() ||
-        t.hi.z < lo.z())
-      continue;
+    if (!overlaps(bt(t.lo), bt(t.hi), lo, hi)) continue;
     btVector3 v[3] = {bt(t.a), bt(t.b), bt(t.c)};
     const float fraction = ray.m_hitFraction;
     ray.processTriangle(v, 0, t.index);
@@ -450,10 +443,7 @@ void ray_through_meshes(const WorldImpl& I, RayCallback& cb, LayerMask mask, con
   for (ColliderState* m : I.static_meshes) {
     const btCollisionObject* o = m->object.get();
     const btBroadphaseProxy* p = o->getBroadphaseHandle();
-    if (!p || !((mask >> m->layer) & 1u)) continue;
-    if (p->m_aabbMin.x() > hi.x() || p->m_aabbMax.x() < lo.x() || p->m_aabbMin.y() > hi.y() ||
-        p->m_aabbMax.y() < lo.y() || p->m_aabbMin.z() > hi.z() || p->m_aabbMax.z() < lo.z())
-      continue;
+    if (!p || !((mask >> m->layer) & 1u) || !overlaps(p->m_aabbMin, p->m_aabbMax, lo, hi)) continue;
     const btTransform inv = o->getWorldTransform().inverse();
     MeshRay ray(inv * cb.from, inv * cb.to);
     ray.m_hitFraction = cb.m_closestHitFraction;
