@@ -54,7 +54,8 @@ void VKT_Exhaust::on_late_frame() {
 // =============================================================================================
 
 void VKT_OneShotParticles::on_frame() {
-  engine::ParticleSystem* ps = get_component<engine::ParticleSystem>();
+  if (!particles_) particles_ = get_component<engine::ParticleSystem>();
+  engine::ParticleSystem* ps = particles_.get();
   if (!ps) return;
   if (!ps->playing()) {
     wasPlaying_ = false;

@@ -66,6 +66,8 @@ class VKT_OneShotParticles : public engine::Behaviour {
  private:
   bool wasPlaying_ = false;
   float playedFor_ = 0.0f;
+  // The particle system on the same object, looked up again only once the one found has gone.
+  engine::Ref<engine::ParticleSystem> particles_;
 };
 
 std::shared_ptr<engine::Template> VKT_SparkTemplate();

@@ -52,7 +52,8 @@ void VKT_Skidmarks::on_destroy() {
 }
 
 void VKT_Skidmarks::on_physics_step() {
-  const VKT_CarState* car = get_component<VKT_CarState>();
+  if (!car_) car_ = get_component<VKT_CarState>();
+  const VKT_CarState* car = car_.get();
   const bool idle = car && (!car->is_active_and_enabled() || car->isSleeping);
   for (std::size_t i = 0; i < strips_.size(); ++i) {
     const VKT_WheelCollider* w = strips_[i].wheel.get();

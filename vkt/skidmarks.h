@@ -29,6 +29,7 @@ struct WheelHit;
 struct Material;
 }  // namespace engine
 class VKT_WheelCollider;
+class VKT_CarState;
 
 class VKT_Skidmarks : public engine::Behaviour {
  public:
@@ -70,4 +71,6 @@ class VKT_Skidmarks : public engine::Behaviour {
 
   std::vector<Strip> strips_;
   std::shared_ptr<engine::Material> material_;
+  // The car's state on the same object, looked up again only once the one found has gone.
+  engine::Ref<VKT_CarState> car_;
 };
