@@ -160,7 +160,10 @@ void AudioMixer::publish_at(float dt) {
 
 void AudioMixer::advance_and_build(Snapshot& out, float dt) {
   out.voices.clear();
-  out.clips.clear();
+  // out.clips is overwritten in place and cut to length at the end rather than emptied: a slot
+  // that already holds the same clip (the usual case, frame after frame) is left alone, which
+  // spares two reference-count updates per voice.
+  std::size_t clip_count = 0;
   out.master = listener_volume_;
   out.paused = paused_;
 
@@ -279,8 +282,14 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
       }
       v.filters[v.filter_count++] = d.coeffs;
     }
-    out.clips.push_back(src->clip_);
+    if (clip_count < out.clips.size()) {
+      if (out.clips[clip_count] != src->clip_) out.clips[clip_count] = src->clip_;
+    } else {
+      out.clips.push_back(src->clip_);
+    }
+    ++clip_count;
   }
+  out.clips.resize(clip_count);
   // The sources are kept in registration order, which is id order unless one was re-enabled:
   // usually there is nothing to sort.
   auto by_id = [](const VoiceParams& a, const VoiceParams& b) { return a.id < b.id; };
