@@ -69,7 +69,29 @@ uniform float u_fog_start;
 uniform float u_fog_end;
 uniform int u_shadows;
 uniform sampler2DShadow u_shadow_map;
+// Point and spot lights (see kMaxLocalLights).
+uniform int u_light_count;
+uniform vec4 u_light_pos[16];    // xyz world position, w 1 / range
+uniform vec4 u_light_color[16];  // rgb colour times intensity, w cosine of the cone's inner edge
+uniform vec4 u_light_dir[16];    // xyz the way a spot shines, w cosine of its outer edge (-2: a point)
 out vec4 o_color;
+// The diffuse light of the point and spot lights on a surface at p facing n.
+vec3 local_lights(vec3 p, vec3 n) {
+  vec3 sum = vec3(0.0);
+  for (int i = 0; i < u_light_count; ++i) {
+    vec3 d = u_light_pos[i].xyz - p;
+    float dist2 = dot(d, d);
+    float x2 = dist2 * u_light_pos[i].w * u_light_pos[i].w;
+    if (x2 >= 1.0) continue;
+    vec3 l = d * inversesqrt(max(dist2, 1e-8));
+    float ndl = dot(n, l);
+    if (ndl <= 0.0) continue;
+    float fade = (1.0 - x2) * (1.0 - x2);
+    float cone = smoothstep(u_light_dir[i].w, u_light_color[i].w, dot(-l, u_light_dir[i].xyz));
+    sum += u_light_color[i].rgb * (ndl * fade * cone);
+  }
+  return sum;
+}
 void main() {
   vec4 base = u_color * v_color;
   vec3 rgb;
@@ -96,7 +118,8 @@ void main() {
     }
     vec3 h = normalize(-u_sun_dir + to_eye);
     float spec = pow(max(dot(n, h), 0.0), u_shininess) * u_spec * lit * step(0.0001, ndl);
-    rgb = base.rgb * (u_ambient + u_sun_color * ndl * lit) + u_sun_color * spec;
+    vec3 local = u_light_count > 0 ? local_lights(v_world, n) : vec3(0.0);
+    rgb = base.rgb * (u_ambient + u_sun_color * ndl * lit + local) + u_sun_color * spec;
   }
   if (u_fog == 1) {
     float d = length(v_world - u_cam_pos);
@@ -178,6 +201,8 @@ unsigned link(const char* vs, const char* fs) { return link_program(vs, fs); }
 
 int loc(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
 
+static_assert(kMaxLocalLights == 16, "the lit shader's light arrays hold 16");
+
 enum LitLoc { kModel, kNormalMat, kColor, kEmission, kLook, kSpec, kShininess, kLocCount };
 static_assert(kLocCount <= 8);
 
@@ -249,6 +274,13 @@ struct SceneRenderer::GpuMesh {
     glDeleteBuffers(1, &ibo);
     glDeleteVertexArrays(1, &vao);
   }
+};
+
+struct SceneRenderer::LocalLight {
+  Vec3 position, color, direction;
+  float range, cos_outer, cos_inner;
+  float reach_distance;  // from the camera to the light's sphere of reach, 0 inside it
+  float brightness;
 };
 
 struct SceneRenderer::Item {
@@ -328,6 +360,9 @@ SceneRenderer::SceneRenderer() {
   particle_program_ = link(kParticleVs, kParticleFs);
   const char* names[kLocCount] = {"u_model", "u_normal_mat", "u_color", "u_emission", "u_look", "u_spec", "u_shininess"};
   for (int i = 0; i < kLocCount; ++i) lit_loc_[i] = loc(lit_program_, names[i]);
+  const char* light_names[4] = {"u_light_count", "u_light_pos", "u_light_color", "u_light_dir"};
+  for (int i = 0; i < 4; ++i) light_loc_[i] = loc(lit_program_, light_names[i]);
+  local_lights_.reserve(64);
   glGenVertexArrays(1, &empty_vao_);
 
   glGenTextures(1, &shadow_tex_);
@@ -414,13 +449,57 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
   view_.view_projection = view_.projection * view_.view;
   const Frustum frustum(view_.view_projection);
 
-  // The sun: the first active directional light.
+  // The sun: the first active directional light; the point and spot lights whose reach touches
+  // the view.
   Light* sun = nullptr;
-  for (Light* l : e.find_components<Light>())
-    if (l->is_active_and_enabled() && l->type == LightType::Directional) {
-      sun = l;
-      break;
+  local_lights_.clear();
+  for (Light* l : e.find_components<Light>()) {
+    if (!l->is_active_and_enabled()) continue;
+    if (l->type == LightType::Directional) {
+      if (!sun) sun = l;
+      continue;
     }
+    const Vec3 color = l->color * l->intensity;
+    const float brightness = std::max({color.r, color.g, color.b});
+    if (!(l->intensity > 0.0f) || !(brightness > 0.0f) || !(l->range > 0.0f)) continue;
+    const Vec3 p = l->node().position();
+    if (frustum.sphere_outside(p, l->range)) continue;
+    LocalLight& ll = local_lights_.emplace_back();
+    ll.position = p;
+    ll.color = color;
+    ll.range = l->range;
+    ll.brightness = brightness;
+    ll.reach_distance = std::max(glm::length(p - eye) - l->range, 0.0f);
+    if (l->type == LightType::Spot) {
+      // The outer fifth of the cone fades out.
+      const float half = glm::radians(clamp(l->spot_angle, 1.0f, 179.0f) * 0.5f);
+      ll.direction = glm::normalize(l->node().forward());
+      ll.cos_outer = std::cos(half);
+      ll.cos_inner = std::cos(half * 0.8f);
+    } else {
+      ll.direction = kForward;
+      ll.cos_outer = -2.0f;  // every direction is inside
+      ll.cos_inner = -1.5f;
+    }
+  }
+  if (local_lights_.size() > static_cast<std::size_t>(kMaxLocalLights)) {
+    const auto nearer = [](const LocalLight& a, const LocalLight& b) {
+      if (a.reach_distance != b.reach_distance) return a.reach_distance < b.reach_distance;
+      return a.brightness > b.brightness;
+    };
+    std::nth_element(local_lights_.begin(), local_lights_.begin() + (kMaxLocalLights - 1), local_lights_.end(), nearer);
+    local_lights_.resize(kMaxLocalLights);
+  }
+  stats_.local_lights = static_cast<int>(local_lights_.size());
+  for (std::size_t i = 0; i < local_lights_.size(); ++i) {
+    const LocalLight& ll = local_lights_[i];
+    float* pos = light_pos_ + i * 4;
+    float* col = light_color_ + i * 4;
+    float* dir = light_dir_ + i * 4;
+    pos[0] = ll.position.x, pos[1] = ll.position.y, pos[2] = ll.position.z, pos[3] = 1.0f / ll.range;
+    col[0] = ll.color.r, col[1] = ll.color.g, col[2] = ll.color.b, col[3] = ll.cos_inner;
+    dir[0] = ll.direction.x, dir[1] = ll.direction.y, dir[2] = ll.direction.z, dir[3] = ll.cos_outer;
+  }
   const Vec3 sun_dir = sun ? glm::normalize(sun->node().forward()) : Vec3{0, -1, 0};
   const Vec3 sun_color = sun ? sun->color * sun->intensity : Vec3{0, 0, 0};
 
@@ -556,6 +635,12 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
   set_fog_uniforms(lit_program_, lighting.fog, lighting.fog_color, lighting.fog_start, lighting.fog_end);
   set_uniform(lit_program_, "u_shadows", shadows ? 1 : 0);
   set_uniform(lit_program_, "u_shadow_map", 0);
+  glUniform1i(light_loc_[0], stats_.local_lights);
+  if (stats_.local_lights > 0) {
+    glUniform4fv(light_loc_[1], stats_.local_lights, light_pos_);
+    glUniform4fv(light_loc_[2], stats_.local_lights, light_color_);
+    glUniform4fv(light_loc_[3], stats_.local_lights, light_dir_);
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadow_tex_);
 

@@ -11,11 +11,19 @@
 //   opaque       Lit, Unlit and Emissive sub-meshes, culled against the view: those of large meshes
 //                one draw each, those of small meshes (lamps, wheels, plates...) moved into world
 //                space on the CPU and drawn together, one draw for all that look the same
+//                Lit (and glass) pixels add, besides the sun and the ambient light, the diffuse light
+//                of up to kMaxLocalLights point and spot lights (below), without shadows
 //   3-D text     every Text3D on its object's plane, depth-tested, blended, all in one draw (see
 //                text3d_pass.h): on the front face of the object's own mesh when it has one (the
 //                largest z of the mesh's bounds, when in front of the node), else at the node
 //   glass        Glass sub-meshes, far to near, blended, no depth writes
 //   particles    every ParticleSystem as camera-facing quads, all in one draw
+//
+// Point and spot lights: every active, enabled Light of those types with an intensity above 0
+// whose reach (a sphere of `range` around its node) touches the view. When there are more than
+// kMaxLocalLights, those whose reach comes nearest the camera win, the brighter first among equals.
+// A light fades smoothly to nothing at `range` ((1 - (d / range)²)²); a spot shines along its
+// node's forward axis, in a cone of spot_angle degrees (the full angle) whose outer fifth fades out.
 //
 // Meshes are uploaded once and kept on the GPU until their Mesh::version() changes or the mesh is
 // freed; a shared mesh is uploaded once however many objects show it.
@@ -40,7 +48,10 @@ struct DrawStats {
   int triangles = 0;
   int culled = 0;             // sub-meshes skipped as outside the view
   int text_glyphs = 0;        // glyph quads of 3-D text drawn (those seen from behind are not)
+  int local_lights = 0;       // point and spot lights that lit the frame (kMaxLocalLights at most)
 };
+
+inline constexpr int kMaxLocalLights = 16;
 
 // The view the world was drawn with.
 struct CameraView {
@@ -75,6 +86,7 @@ class SceneRenderer {
  private:
   struct GpuMesh;
   struct Item;
+  struct LocalLight;
   GpuMesh* gpu_mesh(const std::shared_ptr<Mesh>& mesh);
   void drop_freed_meshes();
 
@@ -90,6 +102,11 @@ class SceneRenderer {
   std::vector<float> batch_vertices_;
   std::vector<std::uint32_t> batch_indices_;
   int lit_loc_[8] = {};  // per-draw uniforms of the lit program
+  // The frame's point and spot lights: candidates, then the uniform arrays of those picked.
+  std::vector<LocalLight> local_lights_;
+  float light_pos_[kMaxLocalLights * 4] = {}, light_color_[kMaxLocalLights * 4] = {},
+        light_dir_[kMaxLocalLights * 4] = {};
+  int light_loc_[4] = {};  // count, positions, colours, directions
   std::vector<float> particle_scratch_;
   DrawStats stats_;
   CameraView view_;
