@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -49,6 +50,9 @@ void main() {
 }
 )";
 
+constexpr const char* kGlslVersion = "#version 330 core\n";
+constexpr const char* kGlslVersionWithLights = "#version 330 core\n#define LOCAL_LIGHTS 1\n";
+
 const char* kLitFs = R"(#version 330 core
 in vec3 v_world;
 in vec3 v_normal;
@@ -69,12 +73,13 @@ uniform float u_fog_start;
 uniform float u_fog_end;
 uniform int u_shadows;
 uniform sampler2DShadow u_shadow_map;
+out vec4 o_color;
+#ifdef LOCAL_LIGHTS
 // Point and spot lights (see kMaxLocalLights).
 uniform int u_light_count;
 uniform vec4 u_light_pos[16];    // xyz world position, w 1 / range
 uniform vec4 u_light_color[16];  // rgb colour times intensity, w cosine of the cone's inner edge
 uniform vec4 u_light_dir[16];    // xyz the way a spot shines, w cosine of its outer edge (-2: a point)
-out vec4 o_color;
 // The diffuse light of the point and spot lights on a surface at p facing n.
 vec3 local_lights(vec3 p, vec3 n) {
   vec3 sum = vec3(0.0);
@@ -92,6 +97,7 @@ vec3 local_lights(vec3 p, vec3 n) {
   }
   return sum;
 }
+#endif
 void main() {
   vec4 base = u_color * v_color;
   vec3 rgb;
@@ -118,7 +124,11 @@ void main() {
     }
     vec3 h = normalize(-u_sun_dir + to_eye);
     float spec = pow(max(dot(n, h), 0.0), u_shininess) * u_spec * lit * step(0.0001, ndl);
-    vec3 local = u_light_count > 0 ? local_lights(v_world, n) : vec3(0.0);
+#ifdef LOCAL_LIGHTS
+    vec3 local = local_lights(v_world, n);
+#else
+    vec3 local = vec3(0.0);
+#endif
     rgb = base.rgb * (u_ambient + u_sun_color * ndl * lit + local) + u_sun_color * spec;
   }
   if (u_fog == 1) {
@@ -354,14 +364,19 @@ void SceneRenderer::drop_freed_meshes() {
 // [SECTION] set-up -----------------------------------------------------------------------------
 
 SceneRenderer::SceneRenderer() {
-  lit_program_ = link(kLitVs, kLitFs);
+  // Without point or spot lights in the frame, a build of the lit shader without their loop: a
+  // software rasteriser pays for the loop's code even when it runs no turn.
+  lit_programs_[0] = link(kLitVs, kLitFs);
+  const std::string with_lights = std::string(kLitFs).replace(0, std::strlen(kGlslVersion), kGlslVersionWithLights);
+  lit_programs_[1] = link(kLitVs, with_lights.c_str());
   sky_program_ = link(kSkyVs, kSkyFs);
   shadow_program_ = link(kShadowVs, kShadowFs);
   particle_program_ = link(kParticleVs, kParticleFs);
   const char* names[kLocCount] = {"u_model", "u_normal_mat", "u_color", "u_emission", "u_look", "u_spec", "u_shininess"};
-  for (int i = 0; i < kLocCount; ++i) lit_loc_[i] = loc(lit_program_, names[i]);
+  for (int v = 0; v < 2; ++v)
+    for (int i = 0; i < kLocCount; ++i) lit_locs_[v][i] = loc(lit_programs_[v], names[i]);
   const char* light_names[4] = {"u_light_count", "u_light_pos", "u_light_color", "u_light_dir"};
-  for (int i = 0; i < 4; ++i) light_loc_[i] = loc(lit_program_, light_names[i]);
+  for (int i = 0; i < 4; ++i) light_loc_[i] = loc(lit_programs_[1], light_names[i]);
   local_lights_.reserve(64);
   glGenVertexArrays(1, &empty_vao_);
 
@@ -393,7 +408,8 @@ SceneRenderer::SceneRenderer() {
 SceneRenderer::~SceneRenderer() {
   text_.reset();
   meshes_.clear();
-  glDeleteProgram(lit_program_);
+  glDeleteProgram(lit_programs_[0]);
+  glDeleteProgram(lit_programs_[1]);
   glDeleteProgram(sky_program_);
   glDeleteProgram(shadow_program_);
   glDeleteProgram(particle_program_);
@@ -625,18 +641,21 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
   // --- world ---
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
-  glUseProgram(lit_program_);
-  set_uniform(lit_program_, "u_view_proj", view_.view_projection);
-  set_uniform(lit_program_, "u_light_vp", light_vp);
-  set_uniform(lit_program_, "u_sun_dir", sun_dir);
-  set_uniform(lit_program_, "u_sun_color", sun_color);
-  set_uniform(lit_program_, "u_ambient", lighting.ambient_color * lighting.ambient_intensity);
-  set_uniform(lit_program_, "u_cam_pos", eye);
-  set_fog_uniforms(lit_program_, lighting.fog, lighting.fog_color, lighting.fog_start, lighting.fog_end);
-  set_uniform(lit_program_, "u_shadows", shadows ? 1 : 0);
-  set_uniform(lit_program_, "u_shadow_map", 0);
-  glUniform1i(light_loc_[0], stats_.local_lights);
-  if (stats_.local_lights > 0) {
+  const int variant = local_lights_.empty() ? 0 : 1;
+  const unsigned lit_program = lit_programs_[variant];
+  const int* lit_loc = lit_locs_[variant];
+  glUseProgram(lit_program);
+  set_uniform(lit_program, "u_view_proj", view_.view_projection);
+  set_uniform(lit_program, "u_light_vp", light_vp);
+  set_uniform(lit_program, "u_sun_dir", sun_dir);
+  set_uniform(lit_program, "u_sun_color", sun_color);
+  set_uniform(lit_program, "u_ambient", lighting.ambient_color * lighting.ambient_intensity);
+  set_uniform(lit_program, "u_cam_pos", eye);
+  set_fog_uniforms(lit_program, lighting.fog, lighting.fog_color, lighting.fog_start, lighting.fog_end);
+  set_uniform(lit_program, "u_shadows", shadows ? 1 : 0);
+  set_uniform(lit_program, "u_shadow_map", 0);
+  if (variant == 1) {
+    glUniform1i(light_loc_[0], stats_.local_lights);
     glUniform4fv(light_loc_[1], stats_.local_lights, light_pos_);
     glUniform4fv(light_loc_[2], stats_.local_lights, light_color_);
     glUniform4fv(light_loc_[3], stats_.local_lights, light_dir_);
@@ -646,17 +665,17 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
 
   static const Material kDefault{"default", {0.7f, 0.7f, 0.7f, 1.0f}, {0, 0, 0}, MaterialLook::Lit, 0.0f, 0.3f};
   auto set_material = [&](const Material& m) {
-    glUniform4fv(lit_loc_[kColor], 1, glm::value_ptr(m.color));
-    glUniform3fv(lit_loc_[kEmission], 1, glm::value_ptr(m.emission));
-    glUniform1i(lit_loc_[kLook], look_code(m.look));
-    glUniform1f(lit_loc_[kSpec], 0.08f + 0.6f * m.metallic * m.smoothness + 0.2f * m.smoothness);
-    glUniform1f(lit_loc_[kShininess], 8.0f + 120.0f * m.smoothness);
+    glUniform4fv(lit_loc[kColor], 1, glm::value_ptr(m.color));
+    glUniform3fv(lit_loc[kEmission], 1, glm::value_ptr(m.emission));
+    glUniform1i(lit_loc[kLook], look_code(m.look));
+    glUniform1f(lit_loc[kSpec], 0.08f + 0.6f * m.metallic * m.smoothness + 0.2f * m.smoothness);
+    glUniform1f(lit_loc[kShininess], 8.0f + 120.0f * m.smoothness);
   };
   auto draw_item = [&](const Item& it) {
     set_material(it.material ? *it.material : kDefault);
-    glUniformMatrix4fv(lit_loc_[kModel], 1, GL_FALSE, glm::value_ptr(it.model));
+    glUniformMatrix4fv(lit_loc[kModel], 1, GL_FALSE, glm::value_ptr(it.model));
     const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
-    glUniformMatrix3fv(lit_loc_[kNormalMat], 1, GL_FALSE, glm::value_ptr(nm));
+    glUniformMatrix3fv(lit_loc[kNormalMat], 1, GL_FALSE, glm::value_ptr(nm));
     glBindVertexArray(it.gpu->vao);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.count), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(it.first) * sizeof(std::uint32_t)));
@@ -678,8 +697,8 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
   if (!batches.empty()) {
     const Mat4 identity(1.0f);
     const glm::mat3 identity3(1.0f);
-    glUniformMatrix4fv(lit_loc_[kModel], 1, GL_FALSE, glm::value_ptr(identity));
-    glUniformMatrix3fv(lit_loc_[kNormalMat], 1, GL_FALSE, glm::value_ptr(identity3));
+    glUniformMatrix4fv(lit_loc[kModel], 1, GL_FALSE, glm::value_ptr(identity));
+    glUniformMatrix3fv(lit_loc[kNormalMat], 1, GL_FALSE, glm::value_ptr(identity3));
     for (const auto& [mat, items] : batches) {
       batch_vertices_.clear();
       batch_indices_.clear();
@@ -721,7 +740,7 @@ void SceneRenderer::draw(Engine& e, int width, int height) {
   stats_.text_glyphs = static_cast<int>(text_->queued_glyphs());
   stats_.draw_calls += text_->draw(view_.view_projection, eye,
                                    {lighting.fog, lighting.fog_color, lighting.fog_start, lighting.fog_end});
-  glUseProgram(lit_program_);
+  glUseProgram(lit_program);
 
   // --- glass, far to near ---
   if (!glass.empty()) {

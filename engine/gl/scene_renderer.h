@@ -92,7 +92,8 @@ class SceneRenderer {
 
   std::unordered_map<const Mesh*, std::unique_ptr<GpuMesh>> meshes_;
   std::unique_ptr<Text3DPass> text_;
-  unsigned lit_program_ = 0, sky_program_ = 0, shadow_program_ = 0, particle_program_ = 0;
+  unsigned lit_programs_[2] = {};  // without and with point and spot lights
+  unsigned sky_program_ = 0, shadow_program_ = 0, particle_program_ = 0;
   unsigned empty_vao_ = 0;
   unsigned shadow_fbo_ = 0, shadow_tex_ = 0;
   unsigned particle_vao_ = 0, particle_vbo_ = 0;
@@ -101,12 +102,12 @@ class SceneRenderer {
   unsigned shadow_batch_vao_ = 0, shadow_batch_vbo_ = 0, shadow_batch_ibo_ = 0;
   std::vector<float> batch_vertices_;
   std::vector<std::uint32_t> batch_indices_;
-  int lit_loc_[8] = {};  // per-draw uniforms of the lit program
+  int lit_locs_[2][8] = {};  // per-draw uniforms of the lit programs
   // The frame's point and spot lights: candidates, then the uniform arrays of those picked.
   std::vector<LocalLight> local_lights_;
   float light_pos_[kMaxLocalLights * 4] = {}, light_color_[kMaxLocalLights * 4] = {},
         light_dir_[kMaxLocalLights * 4] = {};
-  int light_loc_[4] = {};  // count, positions, colours, directions
+  int light_loc_[4] = {};  // count, positions, colours, directions (the program with lights)
   std::vector<float> particle_scratch_;
   DrawStats stats_;
   CameraView view_;
