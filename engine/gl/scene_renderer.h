@@ -10,7 +10,7 @@
 //                fading into the fog colour at the horizon; without a sky material, the clear colour
 //   opaque       Lit, Unlit and Emissive sub-meshes, culled against the view: those of large meshes
 //                one draw each, those of small meshes (lamps, wheels, plates...) moved into world
-//                space on the CPU and drawn together, one draw for all that look the same
+//                space on the CPU and drawn together, one draw for all that look the same.
 //                Lit (and glass) pixels add, besides the sun and the ambient light, the diffuse light
 //                of up to kMaxLocalLights point and spot lights (below), without shadows
 //   3-D text     every Text3D on its object's plane, depth-tested, blended, all in one draw (see
