@@ -148,3 +148,59 @@ TEST_F(Core, DestroyedIsAnnounced) {
   VKT_CarState::OnVKTPlayerDestroyed.remove(token);
   EXPECT_EQ(gone, expected);
 }
+
+namespace {
+struct Presets : SettingsGuard {
+  engine::Engine e;
+  void SetUp() override { engine::set_log_quiet(true); }
+};
+}  // namespace
+
+TEST_F(Presets, EachBehaviourPresetRaisesAndClampsTheTemplatesValuesAtCreation) {
+  using B = VKTSettings::BehaviorType;
+  // The template's values, chosen outside every preset's range: anti-roll 500, helper strengths
+  // 2 / 0.1 / 0.1, high-speed steer 60 degrees at 300 km/h (top speed 220), torque 1500.
+  struct Case {
+    B preset;
+    float antiRoll, linear, angular, traction, highSteer, highSteerAt, torque, delay;
+    bool aids;  // ABS, TCS and ESP left on
+  } cases[] = {
+      {B::Simulator, 1000, 2, 0.1f, 0.1f, 60, 300, 1500, 0.35f, true},
+      {B::Racing, 10000, 1, 0.25f, 0.25f, 60, 300, 1500, 0.35f, true},
+      {B::SemiArcade, 10000, 1, 1, 0.25f, 60, 300, 1500, 0.1f, false},
+      {B::Drift, 1000, 0, 0.05f, 0.05f, 50, 220, 2000, 0.15f, false},
+      {B::Fun, 20000, 1, 1, 0.1f, 50, 220, 1500, 0.1f, false},
+      {B::Custom, 500, 2, 0.1f, 0.1f, 60, 300, 1500, 0.35f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(VKTSettings::Name(c.preset));
+    VKTSettings::Instance().behaviorType = c.preset;
+    VKT_CarControllerV3* car = nullptr;
+    {
+      engine::Engine::BuildScope scope(e);
+      car = &e.create_object("Car").add_component<VKT_CarControllerV3>();
+      car->antiRollFrontHorizontal = car->antiRollRearHorizontal = 500.0f;
+      car->steeringHelper = car->tractionHelper = false;
+      car->steerHelperLinearVelStrength = 2.0f;
+      car->highspeedsteerAngle = 60.0f;
+      car->highspeedsteerAngleAtspeed = 300.0f;
+      car->engineTorque = 1500.0f;
+    }
+    EXPECT_FLOAT_EQ(car->antiRollFrontHorizontal, c.antiRoll);
+    EXPECT_FLOAT_EQ(car->antiRollRearHorizontal, c.antiRoll);
+    EXPECT_FLOAT_EQ(car->steerHelperLinearVelStrength, c.linear);
+    EXPECT_FLOAT_EQ(car->steerHelperAngularVelStrength, c.angular);
+    EXPECT_FLOAT_EQ(car->tractionHelperStrength, c.traction);
+    EXPECT_FLOAT_EQ(car->highspeedsteerAngle, c.highSteer);
+    EXPECT_FLOAT_EQ(car->highspeedsteerAngleAtspeed, c.highSteerAt);
+    EXPECT_FLOAT_EQ(car->engineTorque, c.torque);
+    EXPECT_FLOAT_EQ(car->gearShiftingDelay, c.delay);
+    EXPECT_EQ(car->ABS, c.aids);
+    EXPECT_EQ(car->TCS, c.aids);
+    EXPECT_EQ(car->ESP, c.aids);
+    // Every preset but Simulator and Custom switches both helpers on.
+    const bool helpers = c.preset != B::Simulator && c.preset != B::Custom;
+    EXPECT_EQ(car->steeringHelper, helpers);
+    EXPECT_EQ(car->tractionHelper, helpers);
+  }
+}
