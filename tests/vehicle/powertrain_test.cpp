@@ -161,6 +161,60 @@ TEST_F(Curves, FuelAndHeatRates) {
   EXPECT_EQ(car->engineHeat, 120.0f);
 }
 
+TEST_F(Curves, BoostReserveIsUsedFromEightyPercentThrottleAndRefillsAfterThreeSeconds) {
+  car->useNOS = true;
+  car->boostInput = 2.5f;  // the boost key held
+  car->gasInput = 1.0f;
+  // One second of 50 steps of boost: 25 of the reserve.
+  for (int i = 0; i < 50; ++i) car->NOS();
+  EXPECT_NEAR(car->NoS, 75.0f, 1e-3f);
+  EXPECT_EQ(car->NoSRegenerateTime, 0.0f);
+  // Between half and 80 % throttle the boost acts but the reserve is kept; that time counts
+  // toward the refill delay.
+  car->gasInput = 0.7f;
+  EXPECT_FLOAT_EQ(car->_boostInput(), 2.5f);
+  for (int i = 0; i < 50; ++i) car->NOS();
+  EXPECT_NEAR(car->NoS, 75.0f, 1e-3f);
+  // Released: nothing comes back before 3 s without boost ...
+  car->boostInput = 1.0f;
+  car->gasInput = 1.0f;
+  for (int i = 0; i < 90; ++i) car->NOS();
+  EXPECT_NEAR(car->NoSRegenerateTime, 2.8f, 1e-3f);
+  EXPECT_NEAR(car->NoS, 75.0f, 1e-3f);
+  // ... then 25 / 1.5 per second: about 49.5 steps of the next 60 refill, 16.5 in all.
+  for (int i = 0; i < 60; ++i) car->NOS();
+  EXPECT_NEAR(car->NoS, 75.0f + 16.5f, 0.25f);
+  // At 5 or less the held key neither boosts nor uses the reserve (just used up: no refill yet).
+  car->NoS = 5.0f;
+  car->NoSRegenerateTime = 0.0f;
+  car->boostInput = 2.5f;
+  for (int i = 0; i < 10; ++i) car->NOS();
+  EXPECT_FLOAT_EQ(car->_boostInput(), 1.0f);
+  EXPECT_FLOAT_EQ(car->NoS, 5.0f);
+}
+
+TEST_F(Curves, TurboPressureFollowsThrottleAndRevsToTheTenthPower) {
+  // One step from no pressure: a fifth (10 × step) of the way to
+  // p = clamp(30 × gas^10 + 30 × (rpm / 7000)^10, 0, 30).
+  struct Case {
+    float gas, rpm, expect;
+  } cases[] = {
+      {1.0f, 0.0f, 6.0f},                                  // p = 30
+      {0.0f, 7000.0f, 6.0f},                               // p = 30
+      {1.0f, 7000.0f, 6.0f},                               // 60, held at 30
+      {0.5f, 3500.0f, 0.2f * 60.0f / 1024.0f},             // 2 × 30 / 1024
+      {0.9f, 0.0f, 0.2f * 30.0f * std::pow(0.9f, 10.0f)},  // 10.46
+  };
+  car->useTurbo = true;
+  for (const Case& c : cases) {
+    car->turboBoost = 0.0f;
+    car->gasInput = c.gas;
+    car->engineRPM = c.rpm;
+    car->Turbo();
+    EXPECT_NEAR(car->turboBoost, c.expect, 1e-3f) << c.gas << " " << c.rpm;
+  }
+}
+
 TEST_F(Curves, RevLimiterCutsAtTheTopAndReleasesBelow95Percent) {
   struct Case {
     float rpm;
@@ -234,4 +288,38 @@ TEST_F(Driven, ShiftsUpAt28AndDownBelow22WithTheDefaultTables) {
   ASSERT_GT(down_at, 0.0f) << "never shifted down";
   EXPECT_LT(down_at, 21.82f);
   EXPECT_GT(down_at, 21.0f);
+}
+
+TEST_F(Driven, BrakeHeldAtAStandstillEngagesReverseOnlyWithAutoReverse) {
+  struct Case {
+    bool autoReverse;
+    int direction_after_brake;
+  } cases[] = {{true, -1}, {false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.autoReverse ? "auto-reverse" : "no auto-reverse");
+    VKTSettings::Instance().autoReverse = c.autoReverse;
+    car->direction = 1;
+    car->rigid->set_velocity({0, 0, 0});
+    run(0.5f);
+    e.input().hold_axis("Vertical", -1.0f);
+    // Within the shift delay (0.35 s) the box is still in first, whatever comes next.
+    run(0.2f);
+    EXPECT_EQ(car->direction, 1);
+    EXPECT_EQ(car->changingGear, c.autoReverse);
+    run(0.3f);
+    EXPECT_EQ(car->direction, c.direction_after_brake);
+    EXPECT_EQ(car->currentGear, 0);
+    if (c.autoReverse) {
+      // The brake pedal now drives backwards, the throttle pedal brakes.
+      EXPECT_FLOAT_EQ(car->_gasInput(), 1.0f);
+      EXPECT_FLOAT_EQ(car->_brakeInput(), 0.0f);
+    } else {
+      EXPECT_LT(car->speed, 1.0f);  // held on the brake
+    }
+    // Pedals released before the car rolls back faster than 1 m/s: first gear again.
+    e.input().hold_axis("Vertical", 0.0f);
+    run(0.5f);
+    EXPECT_EQ(car->direction, 1);
+    EXPECT_FALSE(car->changingGear);
+  }
 }
