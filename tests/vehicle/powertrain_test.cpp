@@ -125,6 +125,25 @@ TEST_F(Curves, ClutchAtStandstillAndInNeutral) {
   EXPECT_EQ(car->clutchInput, 1.0f);
 }
 
+TEST_F(Curves, LaunchMeasureRisesWithThrottleAndFallsWithTime) {
+  VKTSettings::Instance().controllerType = VKTSettings::ControllerType::Keyboard;
+  const float dt = 1.0f / 60.0f;
+  // Half throttle for 30 frames: 0.5 × 0.5 s.
+  e.input().hold_axis("Vertical", 0.5f);
+  for (int i = 0; i < 30; ++i) e.frame(dt);
+  EXPECT_NEAR(car->launched, 0.25f, 1e-3f);
+  // Below 0.1 throttle it falls by the frame time, to 0 and no further.
+  e.input().hold_axis("Vertical", 0.05f);
+  for (int i = 0; i < 6; ++i) e.frame(dt);
+  EXPECT_NEAR(car->launched, 0.15f, 1e-3f);
+  for (int i = 0; i < 30; ++i) e.frame(dt);
+  EXPECT_EQ(car->launched, 0.0f);
+  // Full throttle for 2 s: held at 1.
+  e.input().hold_axis("Vertical", 1.0f);
+  for (int i = 0; i < 120; ++i) e.frame(dt);
+  EXPECT_EQ(car->launched, 1.0f);
+}
+
 TEST_F(Curves, FuelAndHeatRates) {
   // One second of 50 steps at 7000 rpm: fuel 7000 / 10000 × 0.1 = 0.07 l/s.
   car->engineRPM = 7000.0f;
