@@ -10,23 +10,42 @@
 namespace {
 using Wheels = TrackCar;
 using W = VKT_CarState::WheelType;
+
+// A third rear wheel behind the rear axle, like a lorry's twin axle.
+VKT_WheelCollider& add_extra_rear_wheel(VKT_CarControllerV3& car) {
+  auto& extra = engine::create_object("ExtraRearWheel", &car.object());
+  extra.node().set_local_position({0, 0.3f, -1.9f});
+  extra.add_component<engine::PhysicsWheel>().suspension_distance = 0.2f;
+  auto& w = extra.add_component<VKT_WheelCollider>();
+  car.ExtraRearWheelsCollider.emplace_back(&w);
+  return w;
 }
+}  // namespace
 
 TEST_F(Wheels, TorqueSharePerDriveType) {
+  VKT_WheelCollider& extra = add_extra_rear_wheel(*car);
   step();
+  // Extra rear wheels take the full engineTorque whenever they are driven, whatever the drive
+  // type (even FWD), and none when they are not.
   struct Case {
     W type;
     float bias;
-    float front, rear;
-  } cases[] = {{W::FWD, 100, 1, 0}, {W::RWD, 100, 0, 1}, {W::AWD, 100, 1, 1},
-               {W::BIASED, 100, 0, 1}, {W::BIASED, 70, 0.3f, 0.7f}, {W::BIASED, 0, 1, 0}};
+    bool driveExtra;
+    float front, rear, extra;
+  } cases[] = {{W::FWD, 100, true, 1, 0, 1},         {W::RWD, 100, true, 0, 1, 1},
+               {W::AWD, 100, true, 1, 1, 1},         {W::BIASED, 100, true, 0, 1, 1},
+               {W::BIASED, 70, true, 0.3f, 0.7f, 1}, {W::BIASED, 0, true, 1, 0, 1},
+               {W::RWD, 100, false, 0, 1, 0},        {W::FWD, 100, false, 1, 0, 0}};
   for (const Case& c : cases) {
     car->_wheelTypeChoise = c.type;
     car->biasedWheelTorque = c.bias;
+    car->applyEngineTorqueToExtraRearWheelColliders = c.driveExtra;
     for (auto* w : {&car->FrontLeftWheelCollider, &car->FrontRightWheelCollider})
       EXPECT_FLOAT_EQ((*w)->TorqueShare(), c.front) << int(c.type) << " " << c.bias;
     for (auto* w : {&car->RearLeftWheelCollider, &car->RearRightWheelCollider})
       EXPECT_FLOAT_EQ((*w)->TorqueShare(), c.rear) << int(c.type) << " " << c.bias;
+    EXPECT_FLOAT_EQ(extra.TorqueShare(), c.extra) << int(c.type) << " " << c.bias << " " << c.driveExtra;
+    EXPECT_FALSE(extra.IsFront() || extra.IsRear()) << "an extra wheel is neither of the four";
   }
 }
 
@@ -49,6 +68,7 @@ TEST_F(Wheels, NoMotorTorqueAboveMaxspeedOrWithTheEngineOff) {
 
 TEST_F(Wheels, SteerAndBrakesFollowTheController) {
   VKTSettings::Instance().autoReverse = false;  // the held brake stays a brake at a standstill
+  engine::PhysicsWheel* ex = add_extra_rear_wheel(*car).WheelCollider();
   run(0.5f);
   car->steerInput = 0.5f;
   car->steerAngle = 40.0f;
@@ -63,12 +83,17 @@ TEST_F(Wheels, SteerAndBrakesFollowTheController) {
   // Full pedal: front brakeTorque, rear half.
   EXPECT_NEAR(fl->brake_torque, car->brakeTorque, 1.0f);
   EXPECT_NEAR(rl->brake_torque, 0.5f * car->brakeTorque, 1.0f);
-  // Handbrake: the rear pair at brakeTorque × handbrake, the front keeps its last brake.
+  // An extra rear wheel never steers and brakes like every wheel but the front pair.
+  EXPECT_EQ(ex->steer_angle, 0.0f);
+  EXPECT_NEAR(ex->brake_torque, 0.5f * car->brakeTorque, 1.0f);
+  // Handbrake: the rear pair at brakeTorque × handbrake, the front (and the extra rear wheel)
+  // keep their last brake.
   e.input().hold_axis("Vertical", 0.0f);
   e.input().set_key(VKTSettings::Instance().handbrakeKB, true);
   step(2);
   EXPECT_NEAR(rl->brake_torque, car->brakeTorque, 1.0f);
   EXPECT_NEAR(fl->brake_torque, car->brakeTorque, 1.0f);
+  EXPECT_NEAR(ex->brake_torque, 0.5f * car->brakeTorque, 1.0f);
 }
 
 TEST_F(Wheels, ASleepingCarsWheelsKeepTheirLastTorques) {
