@@ -138,3 +138,44 @@ TEST_F(Wheels, AbsActsOnThePedalAndItsFlagClearsWithTheHandbrake) {
   step();
   EXPECT_FALSE(car->ABSAct);
 }
+
+TEST_F(Wheels, StabilityBrakingPicksTheWheelAgainstTheSlide) {
+  run(0.5f);
+  car->ABS = false;
+  car->brakeTorque = 2000.0f;
+  car->ESPStrength = 0.5f;  // k = brakeTorque × ESPStrength = 1000 N·m per unit of slip
+  // Under-steer brakes the front wheel on the side away from the rear slide (front-left with a
+  // negative rearSlip, front-right with a positive one); over-steer likewise brakes a rear wheel
+  // by the front slip. Off, or with the handbrake at 0.5 or more, there is no stability braking.
+  struct Case {
+    const char* what;
+    bool esp, under, over;
+    float frontSlip, rearSlip, handbrake;
+    float fl, fr, rl, rr;  // N·m
+  } cases[] = {
+      {"under, rear slides +", true, true, false, 0.1f, 0.4f, 0, 0, 400, 0, 0},
+      {"under, rear slides -", true, true, false, 0.1f, -0.4f, 0, 400, 0, 0, 0},
+      {"over, front slides +", true, false, true, 0.3f, 0.1f, 0, 0, 0, 0, 300},
+      {"over, front slides -", true, false, true, -0.3f, 0.1f, 0, 0, 0, 300, 0},
+      {"both", true, true, true, -0.3f, 0.4f, 0, 0, 400, 300, 0},
+      {"ESP off", false, true, true, -0.3f, 0.4f, 0, 0, 0, 0, 0},
+      {"handbrake at 0.5", true, true, true, -0.3f, 0.4f, 0.5f, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    car->ESP = c.esp;
+    car->underSteering = c.under;
+    car->overSteering = c.over;
+    car->frontSlip = c.frontSlip;
+    car->rearSlip = c.rearSlip;
+    car->gasInput = car->brakeInput = 0.0f;
+    car->handbrakeInput = c.handbrake;
+    car->isSleeping = false;
+    const float expected[] = {c.fl, c.fr, c.rl, c.rr};
+    const engine::Ref<VKT_WheelCollider>* wheels[] = {&car->FrontLeftWheelCollider, &car->FrontRightWheelCollider,
+                                                      &car->RearLeftWheelCollider, &car->RearRightWheelCollider};
+    for (int i = 0; i < 4; ++i) {
+      (*wheels[i])->on_physics_step();
+      EXPECT_NEAR((*wheels[i])->WheelCollider()->brake_torque, expected[i], 1e-3f) << c.what << ", wheel " << i;
+    }
+  }
+}
