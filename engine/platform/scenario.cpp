@@ -163,6 +163,15 @@ bool check_line(const std::vector<std::string>& w, std::string& error) {
   }
   if (v == "screenshot") return need(1, 1);
   if (v == "log") return need(1, 100);
+  if (v == "until") {
+    // until S <what expect takes>: the expectation, checked before every frame for up to S seconds.
+    if (n < 2) return error = "'until' needs a time and what to expect", false;
+    if (!number(1, "the time")) return false;
+    if (f < 0) return error = "the time must not be negative", false;
+    std::vector<std::string> e{"expect"};
+    e.insert(e.end(), w.begin() + 2, w.end());
+    return check_line(e, error);
+  }
   if (v == "expect") {
     if (n < 1) return error = "'expect' needs what to expect", false;
     const std::string& what = w[1];
@@ -261,10 +270,11 @@ bool ScenarioRunner::before_frame() {
   if (status_ != Status::Running) return false;
   if (frames_left_ > 0 || (waiting_time_ && time_left_ > 1e-6)) return true;
   waiting_time_ = false;
+  if (until_ && !until_holds()) return status_ == Status::Running;
   while (next_ < lines_.size()) {
     const ScenarioLine& l = lines_[next_++];
     if (!run_line(l)) return false;
-    if (frames_left_ > 0 || (waiting_time_ && time_left_ > 1e-6)) return true;
+    if (frames_left_ > 0 || (waiting_time_ && time_left_ > 1e-6) || until_) return true;
     waiting_time_ = false;
   }
   status_ = Status::Passed;
@@ -275,6 +285,26 @@ bool ScenarioRunner::before_frame() {
 void ScenarioRunner::after_frame(float unscaled_dt) {
   if (frames_left_ > 0) --frames_left_;
   if (waiting_time_) time_left_ -= unscaled_dt;
+  if (until_) until_left_ -= unscaled_dt;
+}
+
+// The pending `until`: true once its expectation holds. While it does not and time is left, the
+// run waits another frame (false, still running); when time is up the expectation's own failure
+// ends the run, with how long it was given.
+bool ScenarioRunner::until_holds() {
+  if (evaluate(until_line_)) {
+    until_ = false;
+    return true;
+  }
+  if (status_ == Status::Error) return false;  // e.g. the part of the game is missing
+  if (until_left_ > 1e-6) {
+    status_ = Status::Running;
+    message_.clear();
+    return false;
+  }
+  until_ = false;
+  message_ += "\n  (still so after " + until_for_ + " s)";
+  return false;
 }
 
 namespace {
@@ -397,11 +427,27 @@ bool ScenarioRunner::run_line(const ScenarioLine& l) {
     return true;
   }
   if (v == "expect") return expect(l);
+  if (v == "until") {
+    ++checked_;
+    until_line_ = l;
+    until_line_.words.assign(w.begin() + 2, w.end());
+    until_line_.words.insert(until_line_.words.begin(), "expect");
+    until_left_ = std::stod(w[1]);
+    until_for_ = w[1];
+    until_ = true;
+    // Already so: no frame is spent.
+    if (until_holds()) return true;
+    return status_ == Status::Running;
+  }
   return error(l, "unknown verb");  // parse() has already refused it
 }
 
 bool ScenarioRunner::expect(const ScenarioLine& l) {
   ++checked_;
+  return evaluate(l);
+}
+
+bool ScenarioRunner::evaluate(const ScenarioLine& l) {
   const auto& w = l.words;
   const std::string& what = w[1];
   if (what == "active") {

@@ -10,6 +10,8 @@
 //   expect car speed|gear|rpm|fuel|engine|dent|sparks|crashsounds|repaired OP V
 //                                                (OP one of < <= = >= >; vehicle/car_probe.h)
 //   expect time-scale V | ad finished|skipped|failed|unready | screenshot FILE | log TEXT
+//   until S <anything expect takes>   waits (unscaled) up to S seconds for it to hold, checking
+//                                     before every frame; no frame is spent when it already holds
 //
 // The whole file is checked before anything runs: an unknown verb or a malformed argument is a
 // usage error naming the line (exit status 2). While running, the first expectation that does not
@@ -69,6 +71,8 @@ class ScenarioRunner {
   bool fail(const ScenarioLine& l, const std::string& expected, const std::string& seen);
   bool error(const ScenarioLine& l, const std::string& what);
   bool expect(const ScenarioLine& l);
+  bool evaluate(const ScenarioLine& l);  // an expectation, without counting it
+  bool until_holds();
 
   Engine& engine_;
   std::string name_;
@@ -78,6 +82,10 @@ class ScenarioRunner {
   int frames_left_ = 0;
   double time_left_ = 0.0;
   bool waiting_time_ = false;
+  bool until_ = false;          // an `until` line is pending
+  ScenarioLine until_line_;     // its expectation, as an expect line
+  std::string until_for_;       // the time it was given, as written
+  double until_left_ = 0.0;
   Status status_ = Status::Running;
   std::string message_;
   int checked_ = 0;

@@ -30,6 +30,10 @@ TEST(ScenarioParse, UsageErrorsNameTheLine) {
       {"pref bool Cash 1\n", "t.scn:1: preference type must be int, float or string, got 'bool'"},
       {"ad maybe\n", "t.scn:1: ad outcome must be finished, skipped, failed or unready"},
       {"repair now\n", "t.scn:1: 'repair' takes 0 argument(s), got 1"},
+      {"until 2\n", "t.scn:1: 'until' needs a time and what to expect"},
+      {"until soon car speed > 3\n", "t.scn:1: the time must be a number, got 'soon'"},
+      {"until -1 car speed > 3\n", "t.scn:1: the time must not be negative"},
+      {"until 2 car speed ~ 3\n", "t.scn:1: comparison must be one of < <= = >= >, got '~'"},
       {"expect weather sunny\n", "t.scn:1: unknown expectation 'weather'"},
   };
   for (const auto& c : cases) {
@@ -102,6 +106,8 @@ TEST(ScenarioRun, FailuresSayWhatWasExpectedAndSeen) {
       {"expect car speed > 1\n", "not available yet: the car", 2},
       {"ad finished\n", "not available yet: rewarded videos", 2},
       {"repair\n", "not available yet: car repair", 2},
+      {"until 0.5 text Cashtext \"5 $\"\n", "(still so after 0.5 s)", 1},
+      {"until 1 car speed > 1\n", "not available yet: the car", 2},
   };
   for (const auto& c : cases) {
     Engine e;
@@ -155,5 +161,32 @@ TEST(ScenarioRun, RepairAsksTheGameAndAFailedRequestSaysWhy) {
     if (!car_there) {
       EXPECT_EQ(r.message(), "t.scn:2: repair\n  expected: a player car to repair\n  seen:     no active player vehicle");
     }
+  }
+}
+
+// `until` waits only as long as it must: no frame when the expectation already holds, the first
+// frame on which it does otherwise, and never longer than it was given.
+TEST(ScenarioRun, UntilWaitsForItsExpectationAndNoLonger) {
+  struct Case {
+    const char* src;
+    int frames;  // run before the scenario ended
+    int code;
+  } cases[] = {
+      {"until 5 text Cashtext \"12,000 $\"\n", 0, 0},
+      {"until 5 car speed >= 1\nexpect car speed < 1.02\n", 60, 0},  // the clock reaches 1 s
+      {"until 0.5 car speed >= 1\n", 30, 1},
+      {"until 2 car speed >= 1\nframes 3\nuntil 2 car speed >= 1.5\n", 90, 0},
+  };
+  for (const auto& c : cases) {
+    Engine e;
+    e.create_object("Cashtext").add_component<TextLabel>().text = "12,000 $";
+    ScenarioHooks hooks;
+    hooks.read_car = [&](const std::string&, float& value, std::string&) {
+      value = static_cast<float>(e.time().unscaled_time);
+      return true;
+    };
+    auto r = make(e, c.src, std::move(hooks));
+    EXPECT_EQ(run(e, r), c.frames) << c.src;
+    EXPECT_EQ(r.exit_code(), c.code) << c.src << " -> " << r.message();
   }
 }
