@@ -52,15 +52,15 @@ struct Image {
   }
 };
 
-// Draws e in a kW x kH window for a few frames and loads the last one. False (the test skipped)
-// without a display that gives OpenGL 3.3.
-bool draw(engine::Engine& e, const std::string& name, Image& img) {
+// Draws e in a width x height window for a few frames and loads the last one. False (the test
+// skipped) without a display that gives OpenGL 3.3.
+bool draw(engine::Engine& e, const std::string& name, Image& img, int width = kW, int height = kH) {
   engine::set_log_quiet(true);
   const std::string path = std::string(DT_BINARY_DIR) + "/" + name;
   std::filesystem::remove(path);
   engine::WindowOptions o;
-  o.width = kW;
-  o.height = kH;
+  o.width = width;
+  o.height = height;
   o.vsync = false;
   int frame = 0;
   bool taken = false;
@@ -76,8 +76,8 @@ bool draw(engine::Engine& e, const std::string& name, Image& img) {
   int comp = 0;
   if (taken) img.data = stbi_load(path.c_str(), &img.w, &img.h, &comp, 3);
   EXPECT_NE(img.data, nullptr);
-  EXPECT_EQ(img.w, kW);
-  EXPECT_EQ(img.h, kH);
+  EXPECT_EQ(img.w, width);
+  EXPECT_EQ(img.h, height);
   return true;
 }
 
@@ -276,29 +276,14 @@ TEST(SceneBatching, SmallMeshesThatLookTheSameTakeOneDrawWhereverTheyAre) {
                {(i ? 1 : -1) * 12.0f, 2, 30});
 
     Image img;
-    engine::set_log_quiet(true);
-    const std::string path = std::string(DT_BINARY_DIR) + "/scene_batching.png";
-    engine::WindowOptions o;
-    o.vsync = false;
-    int frame = 0;
-    bool taken = false;
-    std::string error;
-    const int rc = engine::run_windowed(e, o, [&](engine::Engine&) {
-      if (++frame < 3) return true;
-      taken = engine::take_screenshot(path, error);
-      return false;
-    });
-    if (rc == 3) GTEST_SKIP() << "no OpenGL 3.3 display";
-    ASSERT_TRUE(taken) << error;
+    if (!draw(e, "scene_batching.png", img, 1280, 720)) GTEST_SKIP() << "no OpenGL 3.3 display";
+    ASSERT_NE(img.data, nullptr);
     const auto stats = engine::last_window_stats();
     // Sky and ground, then one draw per look of the small boxes and one per large box; the shadow
     // pass draws the ground, each large box and all small casters together.
     EXPECT_EQ(stats.world_draw_calls - stats.shadow_draw_calls, 2 + c.colour_draws);
     EXPECT_EQ(stats.shadow_draw_calls, 1 + c.large + 1);
     // Every box where it was put, in its own colour.
-    int comp = 0;
-    img.data = stbi_load(path.c_str(), &img.w, &img.h, &comp, 3);
-    ASSERT_NE(img.data, nullptr);
     for (const Placed& p : placed) {
       const Vec3 px = img.around(640.0f + 623.5f / 9.7f * p.x, 360.0f);
       if (p.red) EXPECT_GT(px.r, 2.0f * px.b) << "the red box at x = " << p.x;
