@@ -31,5 +31,12 @@ test: build
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
 
+# Long runs that look for what only shows over time (leaks, piling up, drift); minutes of game
+# time each. SOAK_MINUTES sets how long.
+SOAK_MINUTES ?= 10
+soak: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target soaks
+	@for s in $(BUILD)/soak/*; do [ -x "$$s" ] && echo "== $$s" && "$$s" $(SOAK_MINUTES) || exit 1; done
+
 clean:
 	@rm -rf $(BUILD)
