@@ -65,11 +65,15 @@ bool draw(engine::Engine& e, const std::string& name, Image& img, int width = kW
   int frame = 0;
   bool taken = false;
   std::string error;
-  const int rc = engine::run_windowed(e, o, [&](engine::Engine&) {
-    if (++frame < 3) return true;
-    taken = engine::take_screenshot(path, error);
-    return false;
-  });
+  auto run = [&] {
+    return engine::run_windowed(e, o, [&](engine::Engine&) {
+      if (++frame < 3) return true;
+      taken = engine::take_screenshot(path, error);
+      return false;
+    });
+  };
+  int rc = run();
+  if (rc == 3) rc = run();  // once more: a display under load may refuse a context now and then
   if (rc == 3) return false;
   EXPECT_EQ(rc, 0);
   EXPECT_TRUE(taken) << error;
@@ -276,7 +280,11 @@ TEST(SceneBatching, SmallMeshesThatLookTheSameTakeOneDrawWhereverTheyAre) {
                {(i ? 1 : -1) * 12.0f, 2, 30});
 
     Image img;
-    if (!draw(e, "scene_batching.png", img, 1280, 720)) GTEST_SKIP() << "no OpenGL 3.3 display";
+    if (!draw(e, "scene_batching.png", img, 1280, 720)) {
+      // Without OpenGL 3.3 at all the test is skipped; once a case has drawn, it is a failure.
+      if (&c == &cases[0]) GTEST_SKIP() << "no OpenGL 3.3 display";
+      FAIL() << "the display stopped giving an OpenGL 3.3 window";
+    }
     ASSERT_NE(img.data, nullptr);
     const auto stats = engine::last_window_stats();
     // Sky and ground, then one draw per look of the small boxes and one per large box; the shadow
