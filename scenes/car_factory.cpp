@@ -120,25 +120,34 @@ void add_tri(engine::Mesh& m, const Vec3& a, const Vec3& b, const Vec3& c) {
   for (std::uint32_t i : {0u, 1u, 2u}) m.indices.push_back(base + i);
 }
 
-// A box whose top face can be narrower and shorter than its bottom (a cabin, a tapered hull).
-// bottom: centre of the bottom face; size: bottom width, height, bottom length; top_inset: how
-// much the top is pulled in at the sides (x), the front (+z) and the back (-z).
-void add_tapered_box(engine::Mesh& m, const Vec3& bottom, const Vec3& size, float inset_x, float inset_front,
-                     float inset_back) {
-  const float hx = size.x / 2, hz = size.z / 2, y0 = bottom.y, y1 = bottom.y + size.y;
-  const float tx = hx - inset_x, tf = hz - inset_front, tb = -hz + inset_back;
-  const Vec3 o{bottom.x, 0, bottom.z};
+// A hexahedron from its bottom and top faces, each given by its height, its half width and its
+// back and front ends, centred on `at` (x and z).
+struct Slab {
+  float y, hx, zb, zf;
+};
+void add_slab(engine::Mesh& m, const Slab& lo, const Slab& hi, const Vec3& at = {0, 0, 0}) {
   // Bottom corners b*, top corners t*: l/r = -x/+x, f/k = front/back.
-  const Vec3 blf = o + Vec3{-hx, y0, hz}, brf = o + Vec3{hx, y0, hz}, blk = o + Vec3{-hx, y0, -hz},
-             brk = o + Vec3{hx, y0, -hz};
-  const Vec3 tlf = o + Vec3{-tx, y1, tf}, trf = o + Vec3{tx, y1, tf}, tlk = o + Vec3{-tx, y1, tb},
-             trk = o + Vec3{tx, y1, tb};
+  const Vec3 o{at.x, 0, at.z};
+  const Vec3 blf = o + Vec3{-lo.hx, lo.y, lo.zf}, brf = o + Vec3{lo.hx, lo.y, lo.zf},
+             blk = o + Vec3{-lo.hx, lo.y, lo.zb}, brk = o + Vec3{lo.hx, lo.y, lo.zb};
+  const Vec3 tlf = o + Vec3{-hi.hx, hi.y, hi.zf}, trf = o + Vec3{hi.hx, hi.y, hi.zf},
+             tlk = o + Vec3{-hi.hx, hi.y, hi.zb}, trk = o + Vec3{hi.hx, hi.y, hi.zb};
   add_quad(m, tlk, tlf, trf, trk);  // top
   add_quad(m, blk, brk, brf, blf);  // bottom
   add_quad(m, blf, brf, trf, tlf);  // front
   add_quad(m, brk, blk, tlk, trk);  // back
   add_quad(m, blk, blf, tlf, tlk);  // left
   add_quad(m, brf, brk, trk, trf);  // right
+}
+
+// A box whose top face can be narrower and shorter than its bottom (a cabin, a tapered hull).
+// bottom: centre of the bottom face; size: bottom width, height, bottom length; top_inset: how
+// much the top is pulled in at the sides (x), the front (+z) and the back (-z).
+void add_tapered_box(engine::Mesh& m, const Vec3& bottom, const Vec3& size, float inset_x, float inset_front,
+                     float inset_back) {
+  const float hx = size.x / 2, hz = size.z / 2;
+  add_slab(m, {bottom.y, hx, -hz, hz}, {bottom.y + size.y, hx - inset_x, -hz + inset_back, hz - inset_front},
+           bottom);
 }
 
 // A wheel: a cylinder along X, `segments` sides.
@@ -191,22 +200,6 @@ BodyShape shape_of(const VehicleSpec& s) {
   b.tub_hx = s.track_m / 2 - b.tyre_w / 2 - 0.03f;  // 3 cm inside the tyres' inner faces
   b.apron_hx = s.track_m / 2 - 0.02f;
   return b;
-}
-
-// A hexahedron from its bottom and top faces, each given by its height, its half width and its
-// back and front ends.
-struct Slab {
-  float y, hx, zb, zf;
-};
-void add_slab(engine::Mesh& m, const Slab& lo, const Slab& hi) {
-  const Vec3 blf{-lo.hx, lo.y, lo.zf}, brf{lo.hx, lo.y, lo.zf}, blk{-lo.hx, lo.y, lo.zb}, brk{lo.hx, lo.y, lo.zb};
-  const Vec3 tlf{-hi.hx, hi.y, hi.zf}, trf{hi.hx, hi.y, hi.zf}, tlk{-hi.hx, hi.y, hi.zb}, trk{hi.hx, hi.y, hi.zb};
-  add_quad(m, tlk, tlf, trf, trk);  // top
-  add_quad(m, blk, brk, brf, blf);  // bottom
-  add_quad(m, blf, brf, trf, tlf);  // front
-  add_quad(m, brk, blk, tlk, trk);  // back
-  add_quad(m, blk, blf, tlf, tlk);  // left
-  add_quad(m, brf, brk, trk, trf);  // right
 }
 
 // The hull's outline: its sides lean in by 4 cm over its height, its front by 12 cm and its back
