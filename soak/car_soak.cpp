@@ -48,7 +48,8 @@ struct Soak {
   engine::Engine e;
   VKT_CarControllerV3* car = nullptr;
   std::mt19937 rng;
-  double t = 0;  // game seconds
+  double t = 0;    // game seconds
+  bool ok = true;  // false once a check failed
   int teleports = 0, crashes = 0, repairs = 0, errors_seen = 0;
   std::size_t sources_at_start = 0, most_sources = 0, most_particles = 0;
   float top_speed = 0, deepest_dent = 0;
@@ -132,7 +133,6 @@ struct Soak {
       }
     }
   }
-  bool ok = true;
 
   void random_inputs() {
     engine::Input& in = e.input();

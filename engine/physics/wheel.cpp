@@ -97,8 +97,8 @@ void PhysicsWheel::on_physics_step() {
     if (!drive) return;
     body.activate(true);
   }
+  // The ray below brings the world up to date before anything of the body is read.
   PhysicsWorld& world = PhysicsWorld::of(object().engine());
-  world.sync_transforms();
   const float dt = object().engine().time().fixed_delta_time;
   const float g = std::max(0.1f, glm::length(world.gravity()));
 
