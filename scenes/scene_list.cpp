@@ -1,5 +1,6 @@
 #include "scenes/scene_list.h"
 
+#include "activities/car_missions.h"
 #include "engine/core/scenes.h"
 #include "scenes/main_menu.h"
 #include "scenes/open_world.h"
@@ -9,6 +10,7 @@
 #endif
 
 void register_game_scenes() {
+  activities::install_car_missions();
   auto& reg = engine::SceneRegistry::instance();
   reg.add(0, "main-menu", &build_main_menu);
   reg.add(1, "open-world", &build_open_world);
