@@ -4,7 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
 #include "engine/ui/widgets.h"
-#include "world/hide_canvas.h"
+#include "activities/hud_switch.h"
 
 namespace activities {
 
@@ -36,15 +36,15 @@ void pay(const engine::Ref<engine::SceneObject>& canvas, const std::string& oper
   if (Money* m = wallet(canvas)) m->Invoke(operation);
 }
 
-HideCanvas* hud_switch() {
+HudSwitch* hud_switch() {
   engine::Engine* e = engine::Engine::current_or_null();
-  return e ? e->find_component<HideCanvas>(true) : nullptr;
+  return e ? e->find_component<HudSwitch>(true) : nullptr;
 }
 void hide_hud() {
-  if (HideCanvas* h = hud_switch()) h->HideTheCanvas();
+  if (HudSwitch* h = hud_switch()) h->HideTheCanvas();
 }
 void show_hud() {
-  if (HideCanvas* h = hud_switch()) h->ShowCanvas();
+  if (HudSwitch* h = hud_switch()) h->ShowCanvas();
 }
 
 engine::Routine ShowFor(engine::Ref<engine::SceneObject> o, double seconds) {

@@ -16,7 +16,7 @@ class Collider;
 class Behaviour;
 }  // namespace engine
 class Money;
-class HideCanvas;
+class HudSwitch;
 
 namespace activities {
 
@@ -35,7 +35,7 @@ Money* wallet(const engine::Ref<engine::SceneObject>& canvas);
 // Calls the wallet's operation by name ("Add250Cash"); nothing without a wallet.
 void pay(const engine::Ref<engine::SceneObject>& canvas, const std::string& operation);
 // The scene's one HUD switch, looked up by type each time (nullptr when the scene has none).
-HideCanvas* hud_switch();
+HudSwitch* hud_switch();
 void hide_hud();
 void show_hud();
 
