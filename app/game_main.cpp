@@ -14,14 +14,10 @@
 #include "engine/platform/screenshot.h"
 #include "scenes/scene_list.h"
 #include "engine/prefs/store.h"
-#include "services/ads/rewarded_videos.h"
-#include "vehicle/car_probe.h"
-#include "engine/physics/rigid_body.h"
+#include "scenes/scenario_words.h"
 #include "engine/platform/sdl/window_app.h"
 
 namespace {
-
-engine::ScenarioHooks game_hooks();
 
 // Resolves --scene: a build index or a registered scene name.
 bool resolve_scene(const std::string& s, int& index) {
@@ -60,8 +56,9 @@ int drivetown_main(int argc, char** argv) {
     return 2;
   }
 
+  engine::ScenarioVocabulary words = game_scenario_words();
   std::vector<engine::ScenarioLine> script;
-  if (!opt.script.empty() && !engine::ScenarioRunner::load(opt.script, script, err)) {
+  if (!opt.script.empty() && !engine::ScenarioParser::load(opt.script, words, script, err)) {
     std::fprintf(stderr, "drivetown: %s\n", err.c_str());
     return 2;
   }
@@ -72,7 +69,7 @@ int drivetown_main(int argc, char** argv) {
   game.set_prefs(store.get());
   if (!game.load_scene_now(start_scene)) return 2;
 
-  engine::ScenarioRunner runner(game, opt.script, std::move(script), game_hooks());
+  engine::ScenarioRunner runner(game, opt.script, std::move(script), std::move(words));
   const bool scripted = !opt.script.empty();
   const float dt = 1.0f / 60.0f;
   long frames_limit = opt.frames;
@@ -139,40 +136,3 @@ int drivetown_main(int argc, char** argv) {
   return finish();
 }
 
-namespace {
-// The game's side of the scenario verbs: the player car, the next rewarded video, teleporting,
-// repairing.
-engine::ScenarioHooks game_hooks() {
-  engine::ScenarioHooks hooks;
-  hooks.ad = [](const std::string& outcome, std::string& error) {
-    ads::Outcome o;
-    if (!ads::parse_outcome(outcome, o)) {
-      error = "unknown ad outcome '" + outcome + "'";
-      return false;
-    }
-    ads::test_mode_service().set_next_outcome(o);
-    return true;
-  };
-  hooks.read_car = [](const std::string& what, float& value, std::string& error) {
-    if (read_player_car(what, value)) return true;
-    error = "no car tagged Player with a controller";
-    return false;
-  };
-  hooks.teleport = [](float x, float y, float z, float yaw, std::string& error) {
-    engine::SceneObject* p = engine::find_with_tag("Player");
-    if (!p) {
-      error = "no active object tagged Player";
-      return false;
-    }
-    p->node().set_position_and_rotation({x, y, z}, engine::euler(0, yaw, 0));
-    // A teleported car arrives at rest.
-    if (auto* body = p->get_component<engine::RigidBody>()) {
-      body->set_velocity({0, 0, 0});
-      body->set_angular_velocity({0, 0, 0});
-    }
-    return true;
-  };
-  hooks.repair = [](std::string& error) { return repair_player_car(error); };
-  return hooks;
-}
-}  // namespace
