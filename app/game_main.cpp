@@ -1,5 +1,7 @@
 #include "app/game_main.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -22,8 +24,10 @@ namespace {
 // Resolves --scene: a build index or a registered scene name.
 bool resolve_scene(const std::string& s, int& index) {
   char* end = nullptr;
+  errno = 0;
   const long v = std::strtol(s.c_str(), &end, 10);
   if (!s.empty() && end && *end == '\0') {
+    if (errno == ERANGE || v < 0 || v > INT_MAX) return false;
     if (!engine::SceneRegistry::instance().by_index(static_cast<int>(v))) return false;
     index = static_cast<int>(v);
     return true;
@@ -72,8 +76,7 @@ int drivetown_main(int argc, char** argv) {
   engine::ScenarioRunner runner(game, opt.script, std::move(script), std::move(words));
   const bool scripted = !opt.script.empty();
   const float dt = 1.0f / 60.0f;
-  long frames_limit = opt.frames;
-  if (opt.seconds > 0) frames_limit = static_cast<long>(opt.seconds / dt + 0.5);
+  const long frames_limit = frame_limit(opt, dt);
   long frame = 0;
 
   // --screenshot is taken from the last drawn frame, while the window is still open.

@@ -1,6 +1,10 @@
 // The scenario runner: usage errors name the line before anything runs; failed expectations end
 // the run with what was expected and what was seen; waits count frames.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/engine.h"
 #include "engine/core/scenes.h"
@@ -71,6 +75,74 @@ TEST(ScenarioParse, UsageErrorsNameTheLine) {
     EXPECT_FALSE(ScenarioParser::parse("t.scn", c.source, TestWords().words(), lines, error)) << c.source;
     EXPECT_EQ(error, c.message) << c.source;
   }
+}
+
+// What the check accepts, the run can do: values past what the run converts to are refused when
+// the file is read, with the line (none of these may reach a run and throw there).
+TEST(ScenarioParse, ValuesPastTheirRangeAreRefusedBeforeTheRun) {
+  struct Case {
+    std::string source;
+    const char* message;
+  } cases[] = {
+      {"frames 3000000000\n", "t.scn:1: the frame count must be from 0 to 1000000000, got '3000000000'"},
+      {"frames -1\n", "t.scn:1: the frame count must be from 0 to 1000000000, got '-1'"},
+      {"scene 99999999999\n", "t.scn:1: the scene must be from 0 to 2147483647, got '99999999999'"},
+      {"expect scene -1\n", "t.scn:1: the scene must be from 0 to 2147483647, got '-1'"},
+      {"wait 1e-400\n", "t.scn:1: the time is out of range, got '1e-400'"},
+      {"wait 1e39\n", "t.scn:1: the time is out of range, got '1e39'"},
+      {"hold Vertical 1e-50\n", "t.scn:1: the axis value is out of range, got '1e-50'"},
+      {"hold Vertical nan\n", "t.scn:1: the axis value must be a number, got 'nan'"},
+      {"slide FrontCamber inf\n", "t.scn:1: the slider value must be a number, got 'inf'"},
+      {"until 1e-400 time-scale 1\n", "t.scn:1: the time is out of range, got '1e-400'"},
+      {"expect tagged Player 99999999999999999999999\n",
+       "t.scn:1: the count must be from 0 to 2147483647, got '99999999999999999999999'"},
+      {"pref int Cash 99999999999999999999999\n", "t.scn:1: an int preference value must fit in 32 bits"},
+      {"scene \" 1\"\n", "t.scn:1: the scene must be a whole number, got ' 1'"},
+      {std::string("scene \0 1\n", 10), "t.scn:1: a NUL byte in the line"},
+      {std::string("frames 1\n\0wait 1\n", 17), "t.scn:2: a NUL byte in the line"},
+  };
+  for (const auto& c : cases) {
+    std::vector<ScenarioLine> lines;
+    std::string error;
+    EXPECT_FALSE(ScenarioParser::parse("t.scn", c.source, ScenarioVocabulary::engine_words(), lines, error))
+        << c.source;
+    EXPECT_EQ(error, c.message) << c.source;
+    EXPECT_TRUE(lines.empty());
+  }
+}
+
+// Only a regular file of a sane size is read: a folder would pass with nothing checked, a FIFO
+// blocks for ever and a device never ends.
+TEST(ScenarioLoad, OnlyARegularFileWithSomethingToRunIsRead) {
+  const std::string dir = ::testing::TempDir() + "scenario_load";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/folder.scn");
+  ASSERT_EQ(mkfifo((dir + "/fifo.scn").c_str(), 0600), 0);
+  std::ofstream(dir + "/empty.scn") << "# nothing but a comment\n\n";
+  std::ofstream(dir + "/big.scn") << std::string(ScenarioParser::kMaxBytes + 1, '#');
+  std::ofstream(dir + "/good.scn") << "frames 1\n";
+  struct Case {
+    std::string path;
+    const char* message;  // empty: read
+  } cases[] = {
+      {dir + "/folder.scn", "cannot be read: not a regular file"},
+      {dir + "/fifo.scn", "cannot be read: not a regular file"},
+      {"/dev/zero", "cannot be read: not a regular file"},
+      {dir + "/missing.scn", "cannot be read"},
+      {dir + "/empty.scn", "has nothing to run"},
+      {dir + "/big.scn", "cannot be read: larger than 1048576 bytes"},
+      {dir + "/good.scn", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<ScenarioLine> lines;
+    std::string error;
+    const bool ok = ScenarioParser::load(c.path, ScenarioVocabulary::engine_words(), lines, error);
+    EXPECT_EQ(ok, *c.message == '\0') << c.path << ": " << error;
+    if (*c.message) {
+      EXPECT_EQ(error, c.path + ": " + c.message);
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ScenarioParse, QuotesCommentsAndBlankLines) {
