@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scenes.h"
 #include "engine/platform/log.h"
+#include "engine/platform/open_url.h"
 #include "engine/platform/scenario.h"
 #include "engine/platform/screenshot.h"
 #include "scenes/scene_list.h"
@@ -126,6 +127,8 @@ int drivetown_main(int argc, char** argv) {
     engine::WindowOptions wo;
     // The windowed game plays its sound on the audio device; without one it stays silent.
     game.service<engine::AudioMixer>().open_device();
+    // Links open in the browser only for a player; a scripted run logs them.
+    if (!scripted) engine::use_system_browser();
     const int rc = engine::run_windowed(game, wo, [&](engine::Engine& e) {
       return step(e, e.time().unscaled_delta_time);
     });
