@@ -1,14 +1,17 @@
-// Scene 1: the first open world. A green plain with a grid of roads and city blocks, the spawn
-// point, the chosen car (LoadCarSelected), its tuning (LoadStats) and plates (NumberPlate), and
-// the HUD canvas "CanvasVKT" with the wallet, the HUD switch, the dashboard, the on-screen
-// controls and the pause controls. The activities' objects that the player car looks up by tag
-// at its creation stand here as placeholders until the activities fill them.
+// Scene 1: the open world. A green plain carrying the city and its activities (level data,
+// content/levels/open_world.json), the spawn point, the fuel station, the chosen car
+// (LoadCarSelected), its tuning (LoadStats) and plates (NumberPlate), and the HUD canvas
+// "CanvasVKT" with the wallet, the HUD switch, the dashboard, the on-screen controls and the
+// pause controls.
 
 #include "scenes/open_world.h"
 
 #include <string>
 #include <tuple>
 
+#include "activities/coins.h"
+#include "activities/scenery.h"
+#include "activities/speed_cameras.h"
 #include "economy/fuel_station.h"
 #include "economy/money.h"
 #include "engine/core/engine.h"
@@ -19,6 +22,7 @@
 #include "garage/load_car_selected.h"
 #include "garage/load_stats.h"
 #include "garage/number_plate.h"
+#include "scenes/activity_level.h"
 #include "scenes/garage_cars.h"
 #include "scenes/scene_kit.h"
 #include "vehicle/car_controller.h"
@@ -62,6 +66,19 @@ engine::Template players_car(int n) {
       // drive empties the tank and the station or the no-fuel panel fills it again.
       c->useFuelConsumption = true;
     }
+    // The activities the car carries through the world: coins, the speed-limit signs it shows,
+    // the scenery offer it reads.
+    root.add_component<Coins>();
+    auto& gps = root.add_component<GPSTriggers>();
+    auto sign = [](const char* name) -> engine::SceneObject* {
+      auto all = engine::Engine::current().find_all(name, true);
+      return all.empty() ? nullptr : all.front();
+    };
+    gps.Speed50 = sign("SignSpeed50");
+    gps.Speed70 = sign("SignSpeed70");
+    gps.Speed80 = sign("SignSpeed80");
+    gps.NoSpeedLimit = sign("SignNoSpeedLimit");
+    root.add_component<Triggers>();
   }};
 }
 
@@ -100,41 +117,6 @@ struct Lot {
 // The fuel station's lot: the south-west corner of the block north-east of the spawn, by the
 // north-south road the car starts on, 53 m ahead of it. No building stands there.
 constexpr Lot kStationLot{48, 78, 52, 78};
-
-void city(float half) {
-  auto asphalt = engine::Material::make("asphalt", {0.16f, 0.17f, 0.19f, 1});
-  auto line = engine::Material::make("road line", {0.95f, 0.95f, 0.9f, 1});
-  auto pavement = engine::Material::make("pavement", {0.62f, 0.62f, 0.6f, 1});
-  const Vec4 block_colours[] = {{0.80f, 0.74f, 0.62f, 1}, {0.55f, 0.62f, 0.72f, 1}, {0.78f, 0.50f, 0.42f, 1},
-                                {0.66f, 0.68f, 0.70f, 1}, {0.90f, 0.86f, 0.78f, 1}};
-  std::shared_ptr<engine::Material> blocks[5];
-  for (int i = 0; i < 5; ++i) blocks[i] = engine::Material::make("building", block_colours[i]);
-  auto& roads = engine::create_object("Roads");
-  const float spacing = 80.0f;
-  for (float c = -half + 40; c <= half - 40; c += spacing) {
-    kit::box("RoadX", &roads, {0, 0.01f, c}, {half * 2, 0.02f, 12}, asphalt);
-    kit::box("RoadZ", &roads, {c, 0.012f, 0}, {12, 0.02f, half * 2}, asphalt);
-    for (float d = -half; d < half; d += 8) {
-      kit::box("LineX", &roads, {d, 0.025f, c}, {3.5f, 0.01f, 0.25f}, line);
-      kit::box("LineZ", &roads, {c, 0.026f, d}, {0.25f, 0.01f, 3.5f}, line);
-    }
-  }
-  auto& town = engine::create_object("Blocks");
-  int k = 0;
-  for (float x = -half + 80; x < half - 40; x += spacing)
-    for (float z = -half + 80; z < half - 40; z += spacing) {
-      const Vec3 centre{x, 0, z};
-      kit::box("Pavement", &town, centre + Vec3{0, 0.08f, 0}, {64, 0.16f, 64}, pavement);
-      for (int q = 0; q < 4; ++q) {
-        const float h = 8.0f + static_cast<float>((k * 37 + q * 11) % 28);
-        const Vec3 at = centre + Vec3{(q % 2 ? 15.0f : -15.0f), h * 0.5f, (q / 2 ? 15.0f : -15.0f)};
-        if (kStationLot.overlaps(at, 12, 12)) continue;
-        auto& b = kit::box("Building", &town, at, {24, h, 24}, blocks[(k + q) % 5]);
-        b.add_component<engine::BoxCollider>(Vec3{1, 1, 1});
-      }
-      ++k;
-    }
-}
 
 // The fuel station on its lot by the road: a concrete forecourt, a pump island with two pumps
 // under a canopy on two pillars, a kiosk behind, and a "FUEL" sign facing the traffic from the
@@ -233,47 +215,12 @@ FuelPanels fuel_panels(engine::SceneObject& hud) {
   return p;
 }
 
-// Objects the player car finds by tag when it is created.
-void activity_placeholders(engine::SceneObject& hud) {
-  auto tagged = [](const std::string& tag, engine::SceneObject* parent) -> engine::SceneObject& {
-    auto& o = engine::create_object(tag, parent);
-    o.set_tag(tag);
-    return o;
-  };
-  auto tagged_button = [](const std::string& tag, engine::SceneObject& parent) -> engine::SceneObject& {
-    auto& o = engine::create_object(tag, &parent);
-    o.set_tag(tag);
-    o.add_component<engine::RectPlacement>().place({0.5f, 0.5f}, {0, 0}, {10, 10});
-    o.add_component<engine::Button>().interactable = false;
-    return o;
-  };
-  auto& world = engine::create_object("Activities");
-  tagged("DriftIcon", &world);
-  tagged("AICars", &world);
-  for (int n = 1; n <= 5; ++n) {
-    const std::string N = std::to_string(n);
-    tagged("Race" + N + "Icon", &world);
-    tagged("Race" + N + "Triggers", &world);
-    for (const char* c : {"Cam1Race", "Cam2Race", "Cam3Race"}) tagged(c + N, &world);
-    auto& p = tagged("Race" + N + "Panel", &hud);
-    tagged_button("Race" + N + "Accept", p);
-    tagged("Race" + N + "Finished", &hud);
-    tagged("Race" + N + "Start", &hud);
-    tagged("Race" + N + "Failed", &hud);
-  }
-  for (const char* t : {"timeleft", "FlashScreenWhite", "CameraSpeedText", "Notenoughspdtext", "StartCounter"})
-    tagged(t, &hud);
-  auto& dp = tagged("DriftPanel", &hud);
-  tagged_button("driftaccept", dp);
-}
-
 }  // namespace
 
 void build_open_world(engine::Engine& e) {
   sky_and_sun(e);
   engine::SceneObject* spawn = nullptr;
-  ground(spawn, 400.0f);
-  city(400.0f);
+  ground(spawn, 1500.0f);
 
   auto& manager = e.create_object("VKTSceneManager");
   manager.add_component<VKT_SceneManager>();
@@ -322,14 +269,18 @@ void build_open_world(engine::Engine& e) {
   drift.object().set_tag("DriftMode");
   auto& grip = kit::button("GripMode", hud, {1, 0}, {-30, 126}, {220, 70}, "GRIP", kit::kBlue, nullptr, 32);
   grip.object().set_tag("GripMode");
-  auto& handbrake_tag = engine::create_object("Handbrakebutton", &controls);
-  handbrake_tag.set_tag("Handbrakebutton");
+  // The races and the drift offer hold the handbrake through the pedal itself.
+  mobile.handbrakeButton->object().set_tag("Handbrakebutton");
 
   hud.add_component<HideCanvas>();
-  activity_placeholders(hud);
   const FuelPanels fuel = fuel_panels(hud);
   hud.get_component<VKT_Dashboard>()->NoFuelPanel = fuel.no_fuel;
   fuel_station(*fuel.refill);
+  // The city and its activities (content/levels/), before the car: it finds them by tag.
+  ActivityLevel city_level;
+  city_level.hud = &hud;
+  city_level.camera = &cam;
+  build_activity_level("levels/open_world.json", city_level);
 
   // Pause: the pause control on the options, and a panel with resume and back to the menu.
   auto& flow = e.create_object("SceneFlow");
