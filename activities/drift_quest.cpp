@@ -33,11 +33,13 @@ void DriftQuest::on_frame() {
 }
 
 void DriftQuest::on_trigger_enter(engine::Collider& other) {
-  if (activities::entered_by_player(other) && inmission == 0) activities::set_active(DriftQuestPanel, true);
+  if (activities::entered_by_player(other) && inside_.enter(other) && inmission == 0)
+    activities::set_active(DriftQuestPanel, true);
 }
 
 void DriftQuest::on_trigger_exit(engine::Collider& other) {
-  if (activities::entered_by_player(other) && inmission == 0) activities::set_active(DriftQuestPanel, false);
+  if (activities::entered_by_player(other) && inside_.exit(other) && inmission == 0)
+    activities::set_active(DriftQuestPanel, false);
 }
 
 void DriftQuest::AcceptQuest() {

@@ -11,6 +11,7 @@
 //   AcceptQuests   a button's click: the player car's AcceptQuest. It does nothing while the car
 //                  runs a mission: accepting then would overwrite a race's clock with the quest's.
 
+#include "activities/entry_filter.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
@@ -41,6 +42,7 @@ class DriftQuest : public engine::Behaviour {
 
  private:
   engine::Routine stopp();
+  activities::EntryFilter inside_;  // the car enters and leaves once, however many colliders
 };
 
 class AcceptQuests : public engine::Behaviour {

@@ -46,7 +46,9 @@ engine::Routine SceneryShow::FlyBy() {
 }
 
 void PanelWhileInside::on_trigger_stay(engine::Collider&) { set_active(Panel, true); }
-void PanelWhileInside::on_trigger_exit(engine::Collider&) { set_active(Panel, false); }
+void PanelWhileInside::on_trigger_exit(engine::Collider& other) {
+  if (inside_.exit(other)) set_active(Panel, false);
+}
 
 void Triggers::on_start() {
   SceneryBudapestPanel = engine::find_with_tag("BudapestSceneryPanel");
@@ -60,7 +62,7 @@ void Triggers::on_trigger_exit(engine::Collider& other) {
 }
 
 void Jumps::on_trigger_enter(engine::Collider& other) {
-  if (!activities::entered_by_player(other)) return;
+  if (!activities::entered_by_player(other) || !passes_.enter(other)) return;
   if (Money* m = activities::wallet(CanvasVKT)) m->Add100Cash();
   start_routine(activities::ShowFor(Textplus100, 2.0));  // textplus100cor
 }
@@ -68,7 +70,7 @@ void Jumps::on_trigger_enter(engine::Collider& other) {
 void Info::on_create() { infopanel = engine::Engine::current().prefs().get_int("infopanel", 0); }
 
 void Info::on_trigger_enter(engine::Collider& other) {
-  if (!activities::entered_by_player(other)) return;
+  if (!activities::entered_by_player(other) || !passes_.enter(other)) return;
   // Each value is tested in turn against the field as it is then; the routines change it only
   // after their wait, so one entry shows exactly one panel.
   for (std::int32_t k = 0; k < 5; ++k)

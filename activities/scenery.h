@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 
+#include "activities/entry_filter.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
@@ -69,8 +70,12 @@ class WienScenery : public SceneryShow {
 class PanelWhileInside : public engine::Behaviour {
  public:
   engine::Ref<engine::SceneObject> Panel;
+  void on_trigger_enter(engine::Collider& other) override { inside_.enter(other); }
   void on_trigger_stay(engine::Collider& other) override;
   void on_trigger_exit(engine::Collider& other) override;
+
+ private:
+  activities::EntryFilter inside_;  // an object leaves when the last of its colliders does
 };
 class ViewSceneryBudapest : public PanelWhileInside {};  // Panel: SceneryBudapestPanel
 class ViewSceneryWien : public PanelWhileInside {};      // Panel: SceneryWienPanel
@@ -89,6 +94,10 @@ class Jumps : public engine::Behaviour {
   engine::Ref<engine::SceneObject> CanvasVKT;
   engine::Ref<engine::SceneObject> Textplus100;
   void on_trigger_enter(engine::Collider& other) override;
+  void on_trigger_exit(engine::Collider& other) override { passes_.exit(other); }
+
+ private:
+  activities::EntryFilter passes_;  // one pay-out per pass of the car
 };
 
 class Info : public engine::Behaviour {
@@ -97,8 +106,10 @@ class Info : public engine::Behaviour {
   std::int32_t infopanel = 0;                                 // the next panel, 0..4
   void on_create() override;
   void on_trigger_enter(engine::Collider& other) override;
+  void on_trigger_exit(engine::Collider& other) override { passes_.exit(other); }
 
  private:
+  activities::EntryFilter passes_;  // one panel per visit of the car
   // setunu .. setcinci: after 2 s, `next` becomes the next panel and is stored.
   engine::Routine SetNext(std::int32_t next);
 };

@@ -18,7 +18,7 @@ void SpeedCameras::on_start() {
 }
 
 void SpeedCameras::on_trigger_enter(engine::Collider& other) {
-  if (!activities::entered_by_player(other)) return;
+  if (!activities::entered_by_player(other) || !passes_.enter(other)) return;
   VKT_CarControllerV3* car = vehicle.get();
   if (!car) return;
   const bool flags[] = {speed120, speed80, speed140, speed200};  // kCameraFlags' order

@@ -10,6 +10,7 @@
 //                  "SpeedLimit80" or "NoSpeedLimit" shows that sign and hides the other three.
 //                  Nothing checks the car's speed against the sign.
 
+#include "activities/entry_filter.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
@@ -26,6 +27,10 @@ class SpeedCameras : public engine::Behaviour {
 
   void on_start() override;
   void on_trigger_enter(engine::Collider& other) override;
+  void on_trigger_exit(engine::Collider& other) override { passes_.exit(other); }
+
+ private:
+  activities::EntryFilter passes_;  // one pay-out per pass of the car, however many colliders
 };
 
 class GPSTriggers : public engine::Behaviour {

@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ class ParticleSystem;
 class AudioSource;
 class AudioClip;
 struct Collision;
+class Collider;
 }  // namespace engine
 namespace ads {
 enum class ShowResult;
@@ -368,5 +370,7 @@ class VKT_CarControllerV3 : public VKT_CarState {
                   const engine::Collision& collision, float cos, const engine::Node& meshTransform,
                   const engine::Quat& rot);
   bool IsActivePlayerVehicle() const;  // the car the follow camera and the HUD belong to
+  // How many of the car's colliders are inside each trigger (on_trigger_enter / _exit).
+  std::map<const engine::Collider*, int> triggersInside_;
   friend class VKT_CarControllerTestPeer;  // tests reach the seams above through it
 };

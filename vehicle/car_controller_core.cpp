@@ -239,13 +239,20 @@ CarMissions* g_missions = nullptr;
 void CarMissions::Install(CarMissions* missions) { g_missions = missions; }
 CarMissions* CarMissions::Installed() { return g_missions; }
 
+// The engine reports a trigger once per collider of the car (body and cabin each enter it); the
+// missions hear of it once: when the first of them enters and when the last of them leaves. A
+// speed trigger entered by two colliders used to pay twice.
 void VKT_CarControllerV3::on_trigger_enter(engine::Collider& other) {
   if (!playercontrolled) return;
+  if (++triggersInside_[&other] > 1) return;
   if (CarMissions* m = CarMissions::Installed()) m->TriggerEnter(*this, other);
 }
 
 void VKT_CarControllerV3::on_trigger_exit(engine::Collider& other) {
   if (!playercontrolled) return;
+  auto it = triggersInside_.find(&other);
+  if (it != triggersInside_.end() && --it->second > 0) return;
+  if (it != triggersInside_.end()) triggersInside_.erase(it);
   if (CarMissions* m = CarMissions::Installed()) m->TriggerExit(*this, other);
 }
 

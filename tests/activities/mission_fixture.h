@@ -140,7 +140,10 @@ struct World : ::testing::Test {
   // The car enters the trigger of a course object: the link's handler sees the car's collider.
   void pass(engine::SceneObject& link) {
     for (auto& comp : link.components()) comp->on_trigger_enter(*car_collider);
-    if (auto* c = link.get_component<engine::Collider>()) enter(*c);
+    if (auto* c = link.get_component<engine::Collider>()) {
+      enter(*c);
+      exit(*c);
+    }
   }
   void pass_course(int n) {
     Course& c = courses[static_cast<std::size_t>(n - 1)];

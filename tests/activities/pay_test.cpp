@@ -102,6 +102,24 @@ TEST_F(World, PopUpsHideOnTheirOwnTimes) {
   EXPECT_FALSE(active("CameraSpeedText"));
 }
 
+// The engine reports the trigger once per collider of the car (body, cabin): one pass pays once,
+// and the next pass, after the last collider has left, pays again.
+TEST_F(World, OnePassPaysOnceWhateverTheCarsColliders) {
+  car->speed = 100;
+  auto& gantry = trigger("Speed80");
+  const int before = money->Cash;
+  enter(gantry);
+  enter(gantry);
+  EXPECT_EQ(money->Cash - before, 250);
+  exit(gantry);
+  enter(gantry);  // one collider is still inside: the same pass
+  EXPECT_EQ(money->Cash - before, 250);
+  exit(gantry);
+  exit(gantry);
+  enter(gantry);
+  EXPECT_EQ(money->Cash - before, 500);
+}
+
 TEST_F(World, TheSpeedLimitSignIsTheLastZoneEntered) {
   auto& gps = car_obj->add_component<GPSTriggers>();
   engine::SceneObject* signs[4];

@@ -89,10 +89,16 @@ TEST_F(Spots, JumpsPayEveryPass) {
   auto& jump = make("Jump1").add_component<Jumps>();
   jump.CanvasVKT = canvas;
   jump.Textplus100 = &make("Textplus100");
+  // The car's second collider (its cabin) entering on the same pass pays nothing more.
+  auto& cabin = car_obj->add_component<engine::BoxCollider>(engine::Vec3{1, 1, 1});
   const int before = money->Cash;
   jump.on_trigger_enter(*car_collider);
+  jump.on_trigger_enter(cabin);
+  EXPECT_EQ(money->Cash - before, 100);
+  jump.on_trigger_exit(*car_collider);
+  jump.on_trigger_exit(cabin);
   run(0.5f);
-  jump.on_trigger_enter(*car_collider);
+  jump.on_trigger_enter(*car_collider);  // the next pass, 0.5 s later, pays again
   EXPECT_EQ(money->Cash - before, 200);
   auto& ai = e.create_object("AICar").add_component<engine::BoxCollider>(engine::Vec3{1, 1, 1});
   jump.on_trigger_enter(ai);
@@ -120,6 +126,7 @@ TEST(InfoPoint, TheCycleCarriesOnAcrossARestart) {
     std::string shown;
     for (int k = 0; k < entries; ++k) {
       point.on_trigger_enter(body);
+      point.on_trigger_exit(body);
       for (int i = 0; i < 5; ++i)
         if (point.InfoPanel[static_cast<std::size_t>(i)]->active_self()) shown += std::to_string(i + 1);
       for (auto& p : point.InfoPanel) p->set_active(false);  // the player closes it
