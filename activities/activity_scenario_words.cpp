@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "activities/circuit_race.h"
 #include "engine/core/engine.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel.h"
@@ -135,6 +136,13 @@ void add_activity_scenario_words(engine::ScenarioVocabulary& words) {
                                       VKT_CarControllerV3* car = player_car(e);
                                       if (!car) return ScenarioOutcome::failed("a car tagged Player", "none");
                                       return compare("inmission", static_cast<float>(car->inmission), a, 0);
+                                    }});
+
+  words.add_expectation("circuit", {2, 2, [](ScenarioArgs a, std::string& e) { return comparison_check(a, 0, e); },
+                                    [](engine::Engine& e, ScenarioArgs a) {
+                                      Timer* t = e.find_component<Timer>(true);
+                                      if (!t) return ScenarioOutcome::error("this scene has no circuit clock");
+                                      return compare("circuit seconds left", t->timer, a, 0);
                                     }});
 
   words.add_expectation("coins", {2, 2, [](ScenarioArgs a, std::string& e) { return comparison_check(a, 0, e); },
