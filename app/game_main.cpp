@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/game_options.h"
+#include "app/game_save_transfer.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/engine.h"
 #include "engine/core/scenes.h"
@@ -53,6 +54,10 @@ int drivetown_main(int argc, char** argv) {
     return 0;
   }
 
+  const std::string prefs_path = opt.prefs.empty() ? engine::PreferenceStore::default_path() : opt.prefs;
+  if (!opt.export_save.empty()) return export_save(prefs_path, opt.export_save);
+  if (!opt.import_save.empty()) return import_save(prefs_path, opt.import_save);
+
   register_game_scenes();
   int start_scene = 0;
   if (!resolve_scene(opt.scene, start_scene)) {
@@ -68,7 +73,7 @@ int drivetown_main(int argc, char** argv) {
 
   engine::Engine game;
   std::unique_ptr<engine::PreferenceStore> store =
-      engine::PreferenceStore::open(opt.prefs.empty() ? engine::PreferenceStore::default_path() : opt.prefs);
+      engine::PreferenceStore::open(prefs_path);
   game.set_prefs(store.get());
   if (!game.load_scene_now(start_scene)) return 2;
 

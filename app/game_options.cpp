@@ -26,6 +26,10 @@ std::string game_usage() {
          "  --seconds S       stop after S seconds of frames\n"
          "  --script FILE     run a scenario file; the exit status tells whether it held\n"
          "  --screenshot FILE write a PNG of the last frame when the run ends (needs a window)\n"
+         "  --export-save FILE  write the saved progress (cash, cars, paint, tuning, plate, coins,\n"
+         "                    rewards) to FILE as JSON, then exit\n"
+         "  --import-save FILE  check FILE whole and, when every entry is valid, replace the saved\n"
+         "                    progress with it (the old save is kept as a backup), then exit\n"
          "  --help            show this text\n";
 }
 
@@ -60,10 +64,16 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
       if (!value(o.script)) return false;
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return false;
+    } else if (a == "--export-save" || a == "--import-save") {
+      std::string& target = a == "--export-save" ? o.export_save : o.import_save;
+      if (!value(target)) return false;
+      if (target.empty()) return error = a + " needs a file", false;
     } else {
       error = "unknown option '" + a + "'";
       return false;
     }
   }
+  if (!o.export_save.empty() && !o.import_save.empty())
+    return error = "--export-save and --import-save can't be used together", false;
   return true;
 }
