@@ -17,6 +17,7 @@
 #include "engine/prefs/store.h"
 #include "services/ads/rewarded_videos.h"
 #include "vehicle/car_probe.h"
+#include "vehicle/telemetry.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/sdl/window_app.h"
 
@@ -76,6 +77,13 @@ int drivetown_main(int argc, char** argv) {
       engine::PreferenceStore::open(prefs_path);
   game.set_prefs(store.get());
   if (!game.load_scene_now(start_scene)) return 2;
+  {
+    // Telemetry follows the player's car through every scene: F3 shows the plots.
+    engine::SceneObject& t = game.create_object("Telemetry");
+    t.add_component<CarTelemetry>(opt.telemetry);
+    game.keep_across_loads(t);
+    if (!opt.telemetry.empty() && !t.get_component<CarTelemetry>()->csv_error().empty()) return 2;
+  }
 
   engine::ScenarioRunner runner(game, opt.script, std::move(script), game_hooks());
   const bool scripted = !opt.script.empty();

@@ -26,6 +26,8 @@ std::string game_usage() {
          "  --seconds S       stop after S seconds of frames\n"
          "  --script FILE     run a scenario file; the exit status tells whether it held\n"
          "  --screenshot FILE write a PNG of the last frame when the run ends (needs a window)\n"
+         "  --telemetry FILE.csv  write the player car's telemetry (speed, revs, torque, gear,\n"
+         "                    inputs, each wheel's slip and load) to FILE, a row per physics step\n"
          "  --export-save FILE  write the saved progress (cash, cars, paint, tuning, plate, coins,\n"
          "                    rewards) to FILE as JSON, then exit\n"
          "  --import-save FILE  check FILE whole and, when every entry is valid, replace the saved\n"
@@ -64,6 +66,9 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
       if (!value(o.script)) return false;
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return false;
+    } else if (a == "--telemetry") {
+      if (!value(o.telemetry)) return false;
+      if (o.telemetry.empty()) return error = "--telemetry needs a file", false;
     } else if (a == "--export-save" || a == "--import-save") {
       std::string& target = a == "--export-save" ? o.export_save : o.import_save;
       if (!value(target)) return false;

@@ -11,6 +11,7 @@ struct GameOptions {
   double seconds = 0.0;      // 0: no limit
   std::string script;
   std::string screenshot;
+  std::string telemetry;     // CSV of the player car's channels, one row per physics step
   std::string export_save;   // write the saved progress to this file and exit
   std::string import_save;   // replace the saved progress with this file's and exit
 };
