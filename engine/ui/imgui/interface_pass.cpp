@@ -92,7 +92,8 @@ void draw_plot(ImDrawList* dl, ImFont* font, const Plot& p, const PxRect& r, flo
       dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), to_u32(sr.color), 0, 1.5f * scale);
     }
     char buf[64];
-    std::snprintf(buf, sizeof buf, "  %s %.2f%s", sr.name.c_str(), static_cast<double>(sr.latest()), p.unit.c_str());
+    const double v = sr.latest();
+    std::snprintf(buf, sizeof buf, std::abs(v) >= 100.0 ? "  %s %.0f%s" : "  %s %.2f%s", sr.name.c_str(), v, p.unit.c_str());
     text += buf;
   }
   dl->AddText(font, caption * 0.8f, ImVec2(x0, r.y + pad * 0.5f), IM_COL32(230, 232, 238, 255), text.c_str());
