@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "app/game_benchmark.h"
 #include "app/game_options.h"
 #include "app/game_save_transfer.h"
 #include "engine/audio/mixer.h"
@@ -20,6 +22,10 @@
 #include "vehicle/telemetry.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/sdl/window_app.h"
+
+#ifndef DT_VERSION
+#define DT_VERSION "dev"
+#endif
 
 namespace {
 
@@ -66,6 +72,14 @@ int drivetown_main(int argc, char** argv) {
     return 2;
   }
 
+  if (opt.benchmark) {
+    if (!opt.script.empty()) {
+      std::fprintf(stderr, "drivetown: --benchmark drives the car itself; it takes no --script (see --help)\n");
+      return 2;
+    }
+    start_scene = 1;
+  }
+
   std::vector<engine::ScenarioLine> script;
   if (!opt.script.empty() && !engine::ScenarioRunner::load(opt.script, script, err)) {
     std::fprintf(stderr, "drivetown: %s\n", err.c_str());
@@ -85,11 +99,17 @@ int drivetown_main(int argc, char** argv) {
     if (!opt.telemetry.empty() && !t.get_component<CarTelemetry>()->csv_error().empty()) return 2;
   }
 
+  BenchmarkRun bench;
+  if (opt.benchmark && !bench.start(game, err, static_cast<float>(opt.seconds))) {
+    std::fprintf(stderr, "drivetown: --benchmark: %s\n", err.c_str());
+    return 2;
+  }
+
   engine::ScenarioRunner runner(game, opt.script, std::move(script), game_hooks());
   const bool scripted = !opt.script.empty();
   const float dt = 1.0f / 60.0f;
   long frames_limit = opt.frames;
-  if (opt.seconds > 0) frames_limit = static_cast<long>(opt.seconds / dt + 0.5);
+  if (opt.seconds > 0 && !opt.benchmark) frames_limit = static_cast<long>(opt.seconds / dt + 0.5);
   long frame = 0;
 
   // --screenshot is taken from the last drawn frame, while the window is still open.
@@ -105,6 +125,12 @@ int drivetown_main(int argc, char** argv) {
   };
   auto finish = [&]() -> int {
     if (screenshot_failed) return 2;
+    if (opt.benchmark) {
+      const std::string csv = !opt.benchmark_csv.empty()
+                                  ? opt.benchmark_csv
+                                  : (std::filesystem::path(prefs_path).parent_path() / "benchmark.csv").string();
+      return bench.report(!opt.headless, csv, DT_VERSION);
+    }
     if (!scripted) return 0;
     if (runner.status() == engine::ScenarioRunner::Status::Running) {
       std::fprintf(stderr, "%s: the run ended before the scenario did\n", opt.script.c_str());
@@ -117,6 +143,7 @@ int drivetown_main(int argc, char** argv) {
   // One step of the loop after a frame: false ends the run.
   auto after = [&](engine::Engine&, float frame_dt) -> bool {
     ++frame;
+    if (opt.benchmark && !bench.after_frame()) return false;
     if (scripted) {
       runner.after_frame(frame_dt);
       if (!runner.before_frame()) return false;
@@ -137,6 +164,7 @@ int drivetown_main(int argc, char** argv) {
 
   if (!opt.headless) {
     engine::WindowOptions wo;
+    if (opt.benchmark) wo.vsync = false;  // measure the frame, not the display's rate
     // The windowed game plays its sound on the audio device; without one it stays silent.
     game.service<engine::AudioMixer>().open_device();
     const int rc = engine::run_windowed(game, wo, [&](engine::Engine& e) {

@@ -26,6 +26,11 @@ std::string game_usage() {
          "  --seconds S       stop after S seconds of frames\n"
          "  --script FILE     run a scenario file; the exit status tells whether it held\n"
          "  --screenshot FILE write a PNG of the last frame when the run ends (needs a window)\n"
+         "  --benchmark       drive a fixed route of the open world for a fixed time (content/\n"
+         "                    benchmark.json) and print frame times; with --headless, the\n"
+         "                    simulation alone. Each run is appended to a CSV beside the save\n"
+         "                    (--seconds sets its measured time)\n"
+         "  --benchmark-csv FILE  append the benchmark's row to FILE instead\n"
          "  --telemetry FILE.csv  write the player car's telemetry (speed, revs, torque, gear,\n"
          "                    inputs, each wheel's slip and load) to FILE, a row per physics step\n"
          "  --export-save FILE  write the saved progress (cash, cars, paint, tuning, plate, coins,\n"
@@ -66,6 +71,11 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
       if (!value(o.script)) return false;
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return false;
+    } else if (a == "--benchmark") {
+      o.benchmark = true;
+    } else if (a == "--benchmark-csv") {
+      if (!value(o.benchmark_csv)) return false;
+      if (o.benchmark_csv.empty()) return error = "--benchmark-csv needs a file", false;
     } else if (a == "--telemetry") {
       if (!value(o.telemetry)) return false;
       if (o.telemetry.empty()) return error = "--telemetry needs a file", false;
