@@ -2,11 +2,10 @@
 // Building blocks for sounds made in code: a seeded noise source, fast sines, decaying partials,
 // noise bursts, loops that close without a click, and the last touches of a clip (fades,
 // normalising). Everything is deterministic: the same calls give the same samples on every run
-// and machine. The game's own sounds are built from these where they are used (the cars' in
-// vkt/car_sounds.h).
+// and machine. The game's own sounds are built from these in the layers that use them.
 //
 // Speed. A clip is a few tens of thousands of samples, each a sum of several sines and decays,
-// and clips are made while a scene starts, so the pieces here avoid a libm call per sample:
+// and clips are made while a scene runs, so the pieces here avoid a libm call per sample:
 // sine() reads a table, partials and bursts decay by a constant factor per sample, and
 // Oscillator turns a phasor by a fixed step.
 //
@@ -40,8 +39,9 @@ struct Rng {
 };
 
 // sin and cos of x (radians) from a table of 2048 steps a turn and the angle-sum rule for the
-// rest: within 1e-15 of std::sin for |x| below about 1e4, within |x| * 1e-16 beyond (the
-// rounding of x itself), for any finite x below 2^60 in size. Several times cheaper than libm.
+// rest, for |x| below 1e7 (half an hour of a 1 kHz phase). Within 2e-15 of std::sin near 0;
+// farther out the two part by about 4e-17 * |x| (4e-12 at 1e5), because this one turns by the
+// double nearest 2 pi, as the phases handed to it are made. A few times cheaper than libm.
 double sine(double x);
 double cosine(double x);
 
