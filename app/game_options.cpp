@@ -26,6 +26,7 @@ std::string game_usage() {
          "  --seconds S       stop after S seconds of frames\n"
          "  --script FILE     run a scenario file; the exit status tells whether it held\n"
          "  --screenshot FILE write a PNG of the last frame when the run ends (needs a window)\n"
+         "  --level NAME|FILE start in the level sandbox with content/levels/NAME.json or FILE\n"
          "  --help            show this text\n";
 }
 
@@ -58,6 +59,10 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
       if (!to_double(v, o.seconds) || o.seconds <= 0) return error = "--seconds needs a positive number, got '" + v + "'", false;
     } else if (a == "--script") {
       if (!value(o.script)) return false;
+    } else if (a == "--level") {
+      if (!value(o.level)) return false;
+      if (o.level.empty()) return error = "--level needs a level name or file", false;
+      o.scene = "level";
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return false;
     } else {

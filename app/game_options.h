@@ -11,6 +11,7 @@ struct GameOptions {
   double seconds = 0.0;      // 0: no limit
   std::string script;
   std::string screenshot;
+  std::string level;         // --level: the level sandbox's file
 };
 
 // False with a one-line message for an unknown flag or a bad value.
