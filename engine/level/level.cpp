@@ -332,6 +332,18 @@ bool Level::build(Engine& e) {
   return true;
 }
 
+void Level::require(const std::string& id, const std::string& type) {
+  for (const Item& item : entries_)
+    if (item.entry->id() == id) {
+      if (!type.empty() && item.entry->type() != type)
+        add_error(item.entry->where() + ": the scene needs \"" + id + "\" to be a " + type + " entry");
+      return;
+    }
+  // Reading already failed: the entry may be in the part that could not be read.
+  if (!errors_.empty()) return;
+  add_error(file_ + ": the scene needs an entry with the id \"" + id + "\"" + (type.empty() ? "" : " (" + type + ")"));
+}
+
 SceneObject* Level::object(const std::string& id) const {
   auto it = built_.find(id);
   return it == built_.end() ? nullptr : it->second;

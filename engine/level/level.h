@@ -125,6 +125,8 @@ class Level {
   std::size_t entry_count() const { return entries_.size(); }
   const Materials& materials() const { return *materials_; }
 
+  // A scene's own need: refuses the level unless an entry has this id (and this type, when given).
+  void require(const std::string& id, const std::string& type = "");
   // Builds every entry into the engine's scene (inside one build scope). False, building nothing,
   // when the level is not ok.
   bool build(Engine& e);

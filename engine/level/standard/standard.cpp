@@ -336,6 +336,32 @@ BuildStep read_sun(Entry& e) {
   };
 }
 
+// A point or spot lamp (the sun is its own type).
+BuildStep read_light(Entry& e) {
+  const Pose pose = read_pose(e, true);
+  const std::string kind = e.choice("kind", {"point", "spot"}, "point");
+  const bool aims = e.has("look_at");
+  const Vec3 target = e.vec3("look_at", Vec3{0, 0, 0});
+  if (aims && (e.has("rotation") || e.has("yaw"))) e.error("give \"look_at\" or a rotation, not both");
+  const Vec4 colour = e.colour("colour", {1, 1, 1, 1});
+  const float intensity = static_cast<float>(e.number("intensity", 0, 100, 1));
+  const float range = static_cast<float>(e.number("range", 0.01, 10000, 10));
+  const float angle = static_cast<float>(e.number("spot_angle", 1, 179, 30));
+  if (kind == "point" && e.has("spot_angle")) e.error("\"spot_angle\" is for spot lights");
+  const bool shadows = e.flag("shadows", false);
+  return [=](Build&, SceneObject& self) {
+    place(self, pose);
+    if (aims) self.node().look_at(target);
+    auto& l = self.add_component<Light>();
+    l.type = kind == "spot" ? LightType::Spot : LightType::Point;
+    l.color = {colour.x, colour.y, colour.z};
+    l.intensity = intensity;
+    l.range = range;
+    l.spot_angle = angle;
+    l.shadows = shadows;
+  };
+}
+
 // The scene's sky: sets the engine's lighting when built (one sky entry a level).
 BuildStep read_sky(Entry& e) {
   const Lighting def;
@@ -405,6 +431,7 @@ void register_standard_types(Registry& r) {
   r.add("camera", read_camera);
   r.add("sun", read_sun);
   r.add("sky", read_sky);
+  r.add("light", read_light);
   r.add("box", read_box);
   r.add("disc", read_disc);
   r.add("lot", read_lot);

@@ -4,6 +4,7 @@
 //   marker   a named point with a heading: spawn points, places game code looks up
 //   camera   a camera
 //   sun      the directional light
+//   light    a point or spot lamp
 //   sky      the scene's sky colours, ambient light and fog
 //   box, disc, lot, building, road   static geometry, merged per chunk unless "merge" is false
 //   trigger  a trigger volume (box or sphere)
