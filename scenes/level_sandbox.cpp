@@ -2,7 +2,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/scenes.h"
-#include "engine/level/standard/standard.h"
+#include "engine/level/level.h"
+#include "scenes/level_types.h"
 #include "engine/render/camera.h"
 
 namespace {
@@ -28,6 +29,6 @@ void set_sandbox_level(const std::string& file) { level_file() = file; }
 const std::string& sandbox_level() { return level_file(); }
 
 void register_level_sandbox() {
-  engine::level::standard_registry();
+  register_game_level_types();
   engine::SceneRegistry::instance().add(kLevelSandboxScene, "level", &build_level_sandbox);
 }
