@@ -15,6 +15,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/scenario.h"
 #include "engine/platform/screenshot.h"
+#include "scenes/level_sandbox.h"
 #include "scenes/scene_list.h"
 #include "engine/prefs/store.h"
 #include "services/ads/rewarded_videos.h"
@@ -66,6 +67,7 @@ int drivetown_main(int argc, char** argv) {
   if (!opt.import_save.empty()) return import_save(prefs_path, opt.import_save);
 
   register_game_scenes();
+  if (!opt.level.empty()) set_sandbox_level(opt.level);
   int start_scene = 0;
   if (!resolve_scene(opt.scene, start_scene)) {
     std::fprintf(stderr, "drivetown: --scene %s: no such scene\n", opt.scene.c_str());
