@@ -47,13 +47,17 @@ city = []
 roads = []  # (x0, z0, x1, z1) rectangles, for keeping buildings off the roads
 
 
-def box(name, group, pos, size, material, yaw=0, pitch=0, solid=False):
-    e = {"type": "box", "name": name, "group": group, "pos": [r2(p) for p in pos], "size": [r2(s) for s in size],
-         "material": material}
+groups = set()
+
+
+def box(name, group, pos, size, material, yaw=0, solid=False):
+    if group not in groups:
+        groups.add(group)
+        city.append({"type": "object", "id": group})
+    e = {"type": "box", "id": name, "parent": group, "position": [r2(p) for p in pos],
+         "size": [r2(s) for s in size], "material": material}
     if yaw:
         e["yaw"] = r2(yaw)
-    if pitch:
-        e["pitch"] = r2(pitch)
     if solid:
         e["solid"] = True
     city.append(e)
@@ -150,7 +154,7 @@ box("FountainWater", "Wien", (900, 1.02, 330), (21, 0.05, 21), "water")
 box("FountainJet", "Wien", (900, 4, 330), (1.2, 8, 1.2), "water")
 
 # The drift lot: a wide asphalt square with a kerb of cones.
-box("DriftLot", "DriftLot", (350, 0.015, -200), (200, 0.03, 180), "lot asphalt")
+box("DriftLotSurface", "DriftLot", (350, 0.015, -200), (200, 0.03, 180), "lot asphalt")
 for i in range(24):
     t = i / 24.0 * 4
     side, f = int(t), t - int(t)
@@ -365,12 +369,21 @@ MATERIALS = {
     "white plaster": [0.96, 0.95, 0.92, 1], "concrete": [0.62, 0.62, 0.6, 1], "glass blue": [0.45, 0.60, 0.75, 1],
     "steel grey": [0.50, 0.54, 0.58, 1],
 }
-with open(os.path.join(OUT, "open_world_city.json"), "w") as f:
-    json.dump({"_doc": "The open world's city: written by scripts/gen_city.py (see its header for the map).",
-               "materials": MATERIALS, "entries": city}, f, indent=0)
-    f.write("\n")
-with open(os.path.join(OUT, "open_world_activities.json"), "w") as f:
-    json.dump({"_doc": "The open world's activities: written by scripts/gen_city.py; each entry's type names "
-                       "its builder (scenes/activity_level.h).", "entries": acts}, f, indent=1)
-    f.write("\n")
+def write_lines(path, head, entries):
+    """One entry a line, so that a change shows as the lines it touches."""
+    with open(path, "w") as f:
+        f.write("{\n")
+        for k, v in head.items():
+            f.write("  %s: %s,\n" % (json.dumps(k), json.dumps(v)))
+        f.write('  "entries": [\n')
+        f.write(",\n".join("    " + json.dumps(e) for e in entries))
+        f.write("\n  ]\n}\n")
+
+
+write_lines(os.path.join(OUT, "open_world_city.json"),
+            {"format": 1, "_doc": "The open world's city: written by scripts/gen_city.py (see its header for the map).",
+             "materials": {k: {"colour": v[:3]} for k, v in MATERIALS.items()}}, city)
+write_lines(os.path.join(OUT, "open_world_activities.json"),
+            {"format": 1, "_doc": "The open world's activities: written by scripts/gen_city.py; each entry's type "
+                                  "names its builder (scenes/activity_level.h)."}, acts)
 print("city entries: %d, buildings: %d, activity entries: %d" % (len(city), count, len(acts)))
