@@ -1,6 +1,8 @@
 #include "activities/car_missions.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "activities/popups.h"
@@ -60,6 +62,28 @@ void reset_course(Car& car, int n, CourseResetKind kind) {
   } else if (auto* r = root->get_component<ResetCheckpoints4>()) {
     r->ResetChecks();
   }
+}
+
+// Each race's best time, stored under "raceNbest" (seconds; absent or 0: none yet) and shown on
+// its offer panel by the label "RaceNBest" ("Best: 0:38.4"), when the panel has one.
+std::string best_key(int n) { return "race" + std::to_string(n) + "best"; }
+
+void show_best(Car& car, int n) {
+  SceneObject* panel = car.Race(n).Panel.get();
+  SceneObject* label = panel ? panel->find_child("Race" + std::to_string(n) + "Best") : nullptr;
+  if (!label) return;
+  const float best = engine::Engine::current().prefs().get_float(best_key(n), 0.0f);
+  if (best <= 0) return;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "Best: %d:%04.1f", static_cast<int>(best / 60), std::fmod(best, 60.0f));
+  set_text(Ref<SceneObject>(label), buf);
+}
+
+void record_time(Car& car, int n, float seconds) {
+  engine::Preferences& prefs = engine::Engine::current().prefs();
+  const float best = prefs.get_float(best_key(n), 0.0f);
+  if (best <= 0 || seconds < best) prefs.set_float(best_key(n), seconds);
+  show_best(car, n);
 }
 
 // The race sequence, one body for all five races.
@@ -124,6 +148,7 @@ void Finish(Car& car, int n) {
   car.stop_routine(car.raceSequence[n - 1]);
   car.raceSequence[n - 1] = {};
   car.inmission = 0;
+  record_time(car, n, race.limit_s - car.timeleft);
   set_active(r.Finished, true);
   set_active(r.Icon, true);
   set_active(car.DriftIcon, true);
@@ -167,7 +192,10 @@ void RaceMissions::Connect(Car& car) {
                                                &Car::AcceptRace3Mission, &Car::AcceptRace4Mission,
                                                &Car::AcceptRace5Mission};
   bind(car.DriftQuestAcceptBut, car, &Car::AcceptQuest);
-  for (int n = 1; n <= 5; ++n) bind(car.Race(n).AcceptBut, car, kAccept[n - 1]);
+  for (int n = 1; n <= 5; ++n) {
+    bind(car.Race(n).AcceptBut, car, kAccept[n - 1]);
+    show_best(car, n);
+  }
 }
 
 void RaceMissions::TriggerEnter(Car& car, engine::Collider& other) {

@@ -15,6 +15,9 @@
 // `inmission` is still 0. A second accept of the same race while its sequence runs is ignored (one
 // sequence per race: two would run two clocks and two time-outs on one course).
 //
+// Each finish also keeps the race's best time ("raceNbest", seconds) and shows it on the offer
+// panel's "RaceNBest" label.
+//
 // Trigger-enter tests, in order, each independent: "DriftIcon"; "Race1Icon" .. "Race5Icon";
 // "FinishRace1" .. "FinishRace5"; "Speed120", "Speed80", "Speed140", "Speed200" (speed_bands.h).
 

@@ -162,6 +162,21 @@ TEST_F(Races, EachRaceByItsRow) {
   }
 }
 
+// The best time is the shortest finish: a slower second run keeps it, and the offer shows it.
+TEST_F(Races, TheBestTimeIsKeptAndShown) {
+  auto& best = e.create_object("Race2Best", obj("Race2Panel"));
+  best.add_component<engine::TextLabel>();
+  start(2);
+  run(38.4f);  // the clock started at 100 at START: 100 - 38.4 = 61.6 left
+  pass(*courses[1].finish);
+  EXPECT_NEAR(prefs.get_float("race2best"), 38.4f, 0.05f);
+  EXPECT_EQ(best.get_component<engine::TextLabel>()->text, "Best: 0:38.4");
+  start(2);
+  run(70.0f);
+  pass(*courses[1].finish);
+  EXPECT_NEAR(prefs.get_float("race2best"), 38.4f, 0.05f);
+}
+
 TEST_F(Races, OffersWaitForTheMissionToEnd) {
   start(2);
   // Racing: another race's icon shows nothing and leaves the handbrake alone; leaving keeps state.
