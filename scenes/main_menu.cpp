@@ -443,13 +443,13 @@ void build_main_menu(engine::Engine& e) {
   auto& question = kit::label("ConfirmText", box, {0.5f, 0}, {0, 116}, {940, 100}, "", 36);
   auto& dc = dlg.add_component<ConfirmDialog>();
   dc.ConfirmText = &question;
-  engine::Ref<ConfirmDialog> dref(dc);
-  kit::button("ConfirmYes", box, {0.5f, 1}, {-170, -44}, {300, 96}, "YES", kit::kGo, [dref] { if (dref) dref->Yes(); },
+  engine::Ref<ConfirmDialog> dialog_ref(dc);
+  kit::button("ConfirmYes", box, {0.5f, 1}, {-170, -44}, {300, 96}, "YES", kit::kGo, [dialog_ref] { if (dialog_ref) dialog_ref->Yes(); },
               40);
-  kit::button("ConfirmNo", box, {0.5f, 1}, {170, -44}, {300, 96}, "NO", kit::kDanger, [dref] { if (dref) dref->No(); },
+  kit::button("ConfirmNo", box, {0.5f, 1}, {170, -44}, {300, 96}, "NO", kit::kDanger, [dialog_ref] { if (dialog_ref) dialog_ref->No(); },
               40);
   dlg.set_active(false);
-  *dialog = dref;
+  *dialog = dialog_ref;
 
   // State 1's controls, before anything is created.
   menu.ShowControls(1);
