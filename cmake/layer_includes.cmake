@@ -2,7 +2,7 @@ cmake_minimum_required(VERSION 3.25)
 # The include check of the layer order, run by the build (see "layers" in CMakeLists.txt):
 #   cmake -DROOT=<source dir> -DTABLE=<table> -DFILES=<list> -DSTAMP=<file> -P layer_includes.cmake
 # TABLE has one line per layer, "name|dir,dir,...|allowed,allowed,..." (allowed: the layers below
-# it). FILES lists every source and header of the layers. Each #include "x/y.h" and
+# it). FILES lists every source and header of the layers. Each #include "x/y.h" (or <x/y.h>) and
 # __has_include("x/y.h") whose first folder is one of ours must name a file of the same layer or
 # of one below it; a file of app/, tests/, bench/ or soak/ is above every layer. Relative
 # includes ("chassis.h") are taken from the including file's folder. On success STAMP is written;
@@ -60,9 +60,9 @@ foreach(f ${files})
     continue()
   endif()
   get_filename_component(here ${rel} DIRECTORY)
-  file(STRINGS ${f} lines REGEX "(#[ \t]*include|__has_include)[ \t]*[(]?[ \t]*\"")
+  file(STRINGS ${f} lines REGEX "(#[ \t]*include|__has_include)[ \t]*[(]?[ \t]*[\"<]")
   foreach(line ${lines})
-    if(NOT line MATCHES "(#[ \t]*include|__has_include)[ \t]*[(]?[ \t]*\"([^\"]+)\"")
+    if(NOT line MATCHES "(#[ \t]*include|__has_include)[ \t]*[(]?[ \t]*[\"<]([^\">]+)[\">]")
       continue()
     endif()
     set(inc ${CMAKE_MATCH_2})
