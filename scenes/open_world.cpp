@@ -19,6 +19,7 @@
 #include "garage/load_car_selected.h"
 #include "garage/load_stats.h"
 #include "garage/number_plate.h"
+#include "garage/select_car_final.h"
 #include "scenes/garage_cars.h"
 #include "scenes/scene_kit.h"
 #include "vehicle/car_controller.h"
@@ -348,6 +349,14 @@ void build_open_world(engine::Engine& e) {
     if (ppr) ppr->set_active(false);
   }, 34);
   pause_panel.set_active(false);
+
+  // A world started directly (not from the menu) has no carrier yet: it gets the one the menu
+  // would have made, holding vehicle 1, so that it spawns what the menu would have spawned.
+  if (!e.find_with_tag("SelectCarFinal")) {
+    auto& carrier = e.create_object("SelectCarFinal");
+    carrier.set_tag("SelectCarFinal");
+    carrier.add_component<SelectCarFinal>().SelectCarFinalInt = 1;
+  }
 
   // The chosen car, then the components that look for it.
   auto& loader_obj = e.create_object("CarLoader");
