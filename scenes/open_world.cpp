@@ -339,14 +339,12 @@ void build_open_world(engine::Engine& e) {
   engine::Ref<PauseCode> pr(pause);
   auto& pause_panel = kit::panel("PausePanel", hud, {0.5f, 0.5f}, {0, 0}, {620, 360}, {0.05f, 0.06f, 0.09f, 0.92f});
   kit::label("PausedText", pause_panel, {0.5f, 0}, {0, 30}, {560, 70}, "PAUSED", 56).bold = true;
-  engine::Ref<engine::SceneObject> ppr(pause_panel);
-  kit::button("Pause", options, {0.5f, 0.5f}, {0, 0}, {150, 90}, "II", kit::kNeutral, [pr, ppr] {
+  pause.pausePanel = pause_panel;
+  kit::button("Pause", options, {0.5f, 0.5f}, {0, 0}, {150, 90}, "II", kit::kNeutral, [pr] {
     if (pr) pr->Paused();
-    if (ppr) ppr->set_active(true);
   }, 46);
-  kit::button("Resume", pause_panel, {0.5f, 1}, {-150, -40}, {260, 90}, "RESUME", kit::kGo, [pr, ppr] {
+  kit::button("Resume", pause_panel, {0.5f, 1}, {-150, -40}, {260, 90}, "RESUME", kit::kGo, [pr] {
     if (pr) pr->Resume();
-    if (ppr) ppr->set_active(false);
   }, 34);
   pause_panel.set_active(false);
 
