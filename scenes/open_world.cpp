@@ -23,6 +23,7 @@
 #include "scenes/garage_cars.h"
 #include "scenes/scene_kit.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/car_recovery.h"
 #include "vkt/car_camera.h"
 #include "vkt/dashboard.h"
 #include "vkt/mobile_controls.h"
@@ -63,6 +64,8 @@ engine::Template players_car(int n) {
       // drive empties the tank and the station or the no-fuel panel fills it again.
       c->useFuelConsumption = true;
     }
+    // Off the edge or on its roof, the car is put back on the road.
+    root.add_component<CarRecovery>();
   }};
 }
 
@@ -84,6 +87,7 @@ void ground(engine::SceneObject*& spawn_out, float half) {
   auto& g = kit::box("Ground", nullptr, {0, -0.5f, 0}, {half * 2, 1, half * 2}, grass);
   g.add_component<engine::BoxCollider>(Vec3{1, 1, 1});
   auto& spawn = engine::create_object("SpawnCar");
+  spawn.add_component<RecoveryPoint>();
   // In the northbound lane of the north-south road east of the centre block, the fuel station
   // 53 m ahead on the right.
   spawn.node().set_position({43, 0.6f, 0});
