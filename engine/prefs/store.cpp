@@ -3,6 +3,7 @@
 // [SECTION] the file's layout and helpers
 // [SECTION] opening: checks, moving a bad file aside, memory fallback
 // [SECTION] reads and writes
+// [SECTION] whole-store export and import
 //
 // Durability: the database runs in WAL mode with synchronous=NORMAL. A commit then appends its
 // pages to the log with write() and returns without an fsync. The data is in the kernel's page
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -190,6 +192,11 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const std::string& path) 
 
   store->fall_back_to_memory();
   store->cache_.clear();
+  if (first == OpenResult::NotAFile) {
+    log_error("Preferences: " + path + " is not a regular file (" + why +
+              "); it is left as it is and preferences are kept in memory for this session.");
+    return store;
+  }
   if (first == OpenResult::Unwritable) {
     store->load_read_only();  // a read-only file still gives this session its values
     log_error("Preferences: can't write " + path + " (" + why +
@@ -230,11 +237,14 @@ PreferenceStore::OpenResult PreferenceStore::try_open(std::string& why) {
   if (exists) {
     if (S_ISDIR(st.st_mode)) {
       why = "it is a folder";
-      return OpenResult::Unreadable;
+      return OpenResult::NotAFile;
     }
     if (!S_ISREG(st.st_mode)) {
-      why = "it is not a regular file";
-      return OpenResult::Unreadable;
+      why = S_ISFIFO(st.st_mode) ? "it is a FIFO"
+            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "it is a device"
+            : S_ISSOCK(st.st_mode) ? "it is a socket"
+                                    : "it is not a file";
+      return OpenResult::NotAFile;
     }
     if (access(path_.c_str(), R_OK) != 0) {
       why = "it can't be read: " + errno_text(errno);
@@ -276,6 +286,12 @@ PreferenceStore::OpenResult PreferenceStore::try_open(std::string& why) {
   };
   if (rc != SQLITE_OK) return fail(rc, "open");
   sqlite3_extended_result_codes(db_, 1);
+  // A file is data, never code: no triggers or views run, and the schema can't reach functions
+  // with side effects. (The schema check below also turns away any file that holds them.)
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_busy_handler(db_, prefs_busy_wait, nullptr);
 
   // Only reads until the file is known to be ours: another program's database is moved aside
@@ -332,6 +348,21 @@ PreferenceStore::OpenResult PreferenceStore::check_schema(std::string& why) {
   if (!fresh && app_id != kApplicationId) {
     why = "it is not a Drivetown preference database";
     return OpenResult::Unreadable;
+  }
+  // Ours holds the one table, as we create it, and nothing else (no trigger, view or index).
+  if (!fresh) {
+    std::string sql;
+    rc = query_text(db_, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'", sql);
+    if (rc != SQLITE_OK) {
+      why = std::string("schema: ") + sqlite3_errmsg(db_);
+      return OpenResult::Unreadable;
+    }
+    std::string ours = kCreateSchema;
+    ours.pop_back();  // SQLite keeps the statement without its semicolon
+    if (objects != 1 || sql != ours) {
+      why = "it holds more than the preference table";
+      return OpenResult::Unreadable;
+    }
   }
 
   // Small pages for a small store: a write appends one page to the log, so 1 KB pages make each
@@ -533,6 +564,63 @@ void PreferenceStore::idle() {
     auto it = cache_.find(key);
     if (it == cache_.end() || save(key, it->second)) unsaved_.erase(key);
   }
+}
+
+// [SECTION] whole-store export and import -------------------------------------------------------
+
+std::vector<std::pair<std::string, PreferenceStore::Entry>> PreferenceStore::entries() const {
+  std::vector<std::pair<std::string, Entry>> out(cache_.begin(), cache_.end());
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
+
+bool PreferenceStore::replace_all(const std::vector<std::pair<std::string, Entry>>& entries,
+                                  const std::string& backup_path, std::string& error) {
+  if (!db_) {
+    cache_.clear();
+    unsaved_.clear();
+    for (const auto& [key, value] : entries) cache_[key] = value;
+    return true;
+  }
+  if (path_exists(backup_path)) {
+    error = backup_path + " exists already";
+    return false;
+  }
+  // VACUUM INTO writes a consistent copy of the database, log included, to a new file; the
+  // file name is bound, never spliced into the statement.
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "VACUUM INTO ?1", -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 1, backup_path.c_str(), -1, SQLITE_TRANSIENT);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    error = "can't write the backup " + backup_path + ": " + sqlite3_errmsg(db_);
+    return false;
+  }
+  auto exec = [&](const char* sql) {
+    char* msg = nullptr;
+    const int r = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
+    if (r != SQLITE_OK) error = std::string(sql) + ": " + (msg ? msg : sqlite3_errstr(r));
+    sqlite3_free(msg);
+    return r == SQLITE_OK;
+  };
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  bool ok = exec("DELETE FROM prefs");
+  // save() logs its first failure itself; the transaction is rolled back on any.
+  for (std::size_t i = 0; ok && i < entries.size(); ++i) {
+    ok = save(entries[i].first, entries[i].second);
+    if (!ok) error = "can't write \"" + printable(entries[i].first) + "\"";
+  }
+  if (!ok || !exec("COMMIT")) {
+    char* msg = nullptr;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, &msg);
+    sqlite3_free(msg);
+    return false;
+  }
+  cache_.clear();
+  unsaved_.clear();
+  for (const auto& [key, value] : entries) cache_[key] = value;
+  return true;
 }
 
 }  // namespace engine
