@@ -22,10 +22,7 @@
 #include "scenes/scene_list.h"
 #include "engine/prefs/store.h"
 #include "scenes/scenario_words.h"
-#include "services/ads/rewarded_videos.h"
-#include "vehicle/car_probe.h"
 #include "vehicle/telemetry.h"
-#include "engine/physics/rigid_body.h"
 #include "engine/platform/sdl/window_app.h"
 
 #ifndef DT_VERSION
@@ -78,7 +75,6 @@ int drivetown_main(int argc, char** argv) {
     return 2;
   }
 
-  engine::ScenarioVocabulary words = game_scenario_words();
   if (opt.benchmark) {
     if (!opt.script.empty()) {
       std::fprintf(stderr, "drivetown: --benchmark drives the car itself; it takes no --script (see --help)\n");
@@ -87,6 +83,7 @@ int drivetown_main(int argc, char** argv) {
     start_scene = 1;
   }
 
+  engine::ScenarioVocabulary words = game_scenario_words();
   std::vector<engine::ScenarioLine> script;
   if (!opt.script.empty() && !engine::ScenarioParser::load(opt.script, words, script, err)) {
     std::fprintf(stderr, "drivetown: %s\n", err.c_str());
@@ -115,7 +112,7 @@ int drivetown_main(int argc, char** argv) {
   engine::ScenarioRunner runner(game, opt.script, std::move(script), std::move(words));
   const bool scripted = !opt.script.empty();
   const float dt = 1.0f / 60.0f;
-  // The benchmark drives for its own --seconds; only --frames limits it.
+  // A benchmark ends on its own clock (--seconds is its measured time).
   const long frames_limit = opt.benchmark ? opt.frames : frame_limit(opt, dt);
   long frame = 0;
 

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/rigid_body.h"
 #include "vehicle/car_probe.h"
+#include "vehicle/car_recovery.h"
 
 namespace {
 
@@ -64,6 +65,12 @@ void add_car_scenario_words(engine::ScenarioVocabulary& words) {
                                 }
                                 return ScenarioOutcome::ok();
                               }});
+
+  words.add_verb("recover", {0, 0, nullptr, [](engine::Engine&, ScenarioArgs) {
+                               std::string why;
+                               if (!recover_player_car(why)) return ScenarioOutcome::failed("a player car to recover", why);
+                               return ScenarioOutcome::ok();
+                             }});
 
   words.add_verb("repair", {0, 0, nullptr, [](engine::Engine&, ScenarioArgs) {
                               std::string why;
