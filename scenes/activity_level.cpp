@@ -6,6 +6,7 @@
 
 #include "activities/circuit_race.h"
 #include "activities/drift_quest.h"
+#include "activities/minimap.h"
 #include "activities/race_course.h"
 #include "activities/scenery.h"
 #include "activities/speed_cameras.h"
@@ -712,7 +713,56 @@ std::map<std::string, ActivityBuilder>& activity_builders() {
   return builders;
 }
 
+namespace {
+
+// The minimap, top right under the cash: the main roads (the objects under "Roads" that are not
+// markings), the activity icons, the car and the next checkpoint.
+void minimap(ActivityLevel& level) {
+  auto& panel = kit::panel("Minimap", *level.hud, {1, 0}, {-30, 210}, {420, 165}, {0.05f, 0.07f, 0.06f, 0.75f});
+  auto& map = panel.add_component<Minimap>();
+  auto dot = [&](const std::string& name, Vec2 size, Vec4 c, float radius) -> engine::SceneObject& {
+    auto& d = kit::panel(name, panel, {0, 0}, {0, 0}, size, c);
+    d.get_component<engine::Image>()->corner_radius = radius;
+    return d;
+  };
+  // The roads as the city's file lays them out (their merged objects carry no size of their own).
+  json city;
+  std::string error;
+  if (engine::load_content_json("levels/open_world_city.json", city, error) && city.contains("entries"))
+    for (const json& r : city["entries"]) {
+      if (r.value("parent", "") != "Roads" || r.value("type", "") != "box") continue;
+      const std::string id = r.value("id", "");
+      if (id.size() >= 4 && id.compare(id.size() - 4, 4, "Line") == 0) continue;
+      const json& p = r["position"];
+      const json& sz = r["size"];
+      if (!p.is_array() || p.size() != 3 || !sz.is_array() || sz.size() != 3) continue;
+      const float w = std::max(2.0f, sz[0].get<float>() / (map.world_max.x - map.world_min.x) * map.size_px.x);
+      const float h = std::max(2.0f, sz[2].get<float>() / (map.world_max.y - map.world_min.y) * map.size_px.y);
+      auto& seg = dot("Map" + id, {w, h}, {0.55f, 0.57f, 0.6f, 0.9f}, 0);
+      seg.get_component<engine::RectPlacement>()->position =
+          map.to_map({p[0].get<float>(), 0, p[2].get<float>()});
+      seg.get_component<engine::RectPlacement>()->pivot = {0.5f, 0.5f};
+    }
+  const std::pair<const char*, Vec4> icons[] = {
+      {"Race1Icon", {0.98f, 0.45f, 0.08f, 1}}, {"Race2Icon", {0.98f, 0.45f, 0.08f, 1}},
+      {"Race3Icon", {0.98f, 0.45f, 0.08f, 1}}, {"Race4Icon", {0.98f, 0.45f, 0.08f, 1}},
+      {"Race5Icon", {0.98f, 0.45f, 0.08f, 1}}, {"DriftIcon", {0.75f, 0.2f, 0.9f, 1}},
+      {"DriftQuestMarker", {0.75f, 0.2f, 0.9f, 1}}, {"FuelStation", {0.95f, 0.15f, 0.1f, 1}},
+      {"ViewSceneryBudapest", {0.3f, 0.7f, 0.95f, 1}}, {"ViewSceneryWien", {0.3f, 0.7f, 0.95f, 1}},
+      {"CircuitRace1", {0.1f, 0.85f, 0.4f, 1}}, {"InfoPoint", {0.2f, 0.45f, 0.95f, 1}}};
+  for (const auto& [name, c] : icons)
+    if (engine::SceneObject* o = find_named(name)) map.markers.push_back({o, dot(std::string("Map") + name, {11, 11}, c, 5.5f)});
+  for (int n = 1; n <= 5; ++n)
+    if (engine::SceneObject* o = find_named("Race" + std::to_string(n) + "Triggers")) map.courses.push_back(o);
+  map.checkpoint_dot = dot("MapNextCheckpoint", {14, 14}, {0.15f, 0.9f, 1.0f, 1}, 7);
+  map.player_dot = dot("MapPlayer", {12, 12}, {1, 1, 1, 1}, 6);
+  map.nose_dot = dot("MapPlayerHeading", {6, 6}, {1, 0.85f, 0.2f, 1}, 3);
+}
+
+}  // namespace
+
 void build_activity_level(const std::string& file, ActivityLevel& level) {
   shared_hud(level);
   read_file(file, level, 0);
+  minimap(level);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "activities/circuit_race.h"
+#include "activities/minimap.h"
 #include "activities/scenery.h"
 #include "mission_fixture.h"
 
@@ -225,6 +226,46 @@ TEST_F(Circuit, TheLastGateFreezesTheClockAndARestartRunsAFreshRace) {
   EXPECT_TRUE(barrier->active_self());
   run(11.6f);  // 0.6 s of counting from the limit again
   EXPECT_NEAR(std::stof(display->text), 59.4f, 0.03f);
+}
+
+}  // namespace
+
+namespace {
+
+// The map is north up: the south-west corner at the panel's bottom left, the north-east corner
+// at its top right. A dot shows only while its object is out; the next checkpoint is the active
+// link of the course that is out.
+TEST_F(Spots, TheMinimapPlacesTheCarTheIconsAndTheNextCheckpoint) {
+  auto& panel = make("Minimap");
+  auto& map = panel.add_component<Minimap>();
+  map.world_min = {-100, -50};
+  map.world_max = {100, 50};
+  map.size_px = {200, 100};
+  auto widget = [&](const std::string& name) -> engine::SceneObject& {
+    auto& d = e.create_object(name, &panel);
+    d.add_component<engine::RectPlacement>();
+    return d;
+  };
+  auto& icon_dot = widget("MapRace1Icon");
+  map.markers.push_back({obj("Race1Icon"), icon_dot});
+  obj("Race1Icon")->node().set_position({100, 0, 50});  // the north-east corner
+  map.player_dot = widget("MapPlayer");
+  map.nose_dot = widget("MapPlayerHeading");
+  map.checkpoint_dot = widget("MapNextCheckpoint");
+  map.courses.push_back(obj("Race1Triggers"));
+  car_obj->node().set_position({-100, 0.5f, -50});  // the south-west corner
+  e.frame(mission_test::kFrame);
+  auto at = [](engine::SceneObject& d) { return d.get_component<engine::RectPlacement>()->position; };
+  EXPECT_EQ(at(*map.player_dot), (engine::Vec2{0, 100}));
+  EXPECT_EQ(at(icon_dot), (engine::Vec2{200, 0}));
+  EXPECT_FALSE(map.checkpoint_dot->active_self());  // no course out
+  click("Race1Accept");
+  run(6.0f + mission_test::kFrame);
+  EXPECT_FALSE(icon_dot.active_self());  // the race's icon is away while it runs
+  courses[0].links[0]->node().set_position({0, 0, 0});
+  e.frame(mission_test::kFrame);
+  EXPECT_TRUE(map.checkpoint_dot->active_self());
+  EXPECT_EQ(at(*map.checkpoint_dot), (engine::Vec2{100, 50}));
 }
 
 }  // namespace
