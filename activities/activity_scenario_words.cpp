@@ -1,8 +1,10 @@
 #include "activities/activity_scenario_words.h"
 
+#include <cmath>
 #include <string>
 
 #include "activities/circuit_race.h"
+#include "economy/money.h"
 #include "engine/core/engine.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel.h"
@@ -126,7 +128,7 @@ void add_activity_scenario_words(engine::ScenarioVocabulary& words) {
                 if (VKT_WheelCollider* w = car->RearRightWheelCollider.get())
                   if (engine::PhysicsWheel* pw = w->WheelCollider()) {
                     engine::WheelHit hit;
-                    if (pw->get_ground_hit(hit)) slip = hit.sideways_slip;
+                    if (pw->get_ground_hit(hit)) slip = std::fabs(hit.sideways_slip);
                   }
                 return compare("slip", slip, a, 1);
               }});
@@ -144,6 +146,14 @@ void add_activity_scenario_words(engine::ScenarioVocabulary& words) {
                                       if (!t) return ScenarioOutcome::error("this scene has no circuit clock");
                                       return compare("circuit seconds left", t->timer, a, 0);
                                     }});
+
+  words.add_expectation("cash", {2, 2, [](ScenarioArgs a, std::string& e) { return comparison_check(a, 0, e); },
+                                 [](engine::Engine& e, ScenarioArgs a) {
+                                   engine::SceneObject* canvas = e.find_with_tag("CanvasVKT");
+                                   Money* m = canvas ? canvas->get_component<Money>() : nullptr;
+                                   if (!m) return ScenarioOutcome::error("this scene has no wallet on CanvasVKT");
+                                   return compare("cash", static_cast<float>(m->Cash), a, 0);
+                                 }});
 
   words.add_expectation("coins", {2, 2, [](ScenarioArgs a, std::string& e) { return comparison_check(a, 0, e); },
                                   [](engine::Engine& e, ScenarioArgs a) {

@@ -7,6 +7,7 @@
 //   expect car slip OP V       the rear right wheel's sideways slip (0 in the air)
 //   expect mission OP V        the car's `inmission` (0 free, 1 a race or the drift quest)
 //   expect circuit OP V        the circuit clock's seconds left (its Timer's `timer`)
+//   expect cash OP V           the HUD wallet's balance
 //   expect coins OP V          how many of coin1 .. coin30 stand in the world (active)
 //   expect race N free|offered|countdown|racing
 //                              race N as the car lives it: offered = its panel shown, countdown =
