@@ -183,7 +183,7 @@ void build_main_menu(engine::Engine& e) {
 
   for (int n = 1; n <= 15; ++n) {
     const std::string N = std::to_string(n);
-    const garage::ShowroomVehicle& row = garage::kShowroom[n];
+    const shop::ShowroomVehicle& row = shop::kShowroom[n];
 
     if (n >= 2) {
       auto& b = kit::button("Next" + N, ui, {0.5f, 1}, {kArrowOffset, -40}, {110, 110}, ">", kit::kNeutral,
@@ -202,8 +202,8 @@ void build_main_menu(engine::Engine& e) {
                engine::TextLabel::Align::Left).bold = true;
     kit::label("CarNumber", info, {0, 0}, {24, 82}, {420, 40}, "Vehicle " + N + " of 15", 28,
                engine::TextLabel::Align::Left);
-    const std::string how = row.owned_by == garage::Ownership::Always ? "Owned from the start"
-                            : row.owned_by == garage::Ownership::Video ? "Unlocked by a video"
+    const std::string how = row.owned_by == shop::Ownership::Always ? "Owned from the start"
+                            : row.owned_by == shop::Ownership::Video ? "Unlocked by a video"
                                                                        : "Price " + cash(row.price);
     kit::label("CarDeal", info, {0, 0}, {24, 126}, {420, 40}, how, 28, engine::TextLabel::Align::Left).color =
         kit::kAccent;
@@ -220,7 +220,7 @@ void build_main_menu(engine::Engine& e) {
                                }, 52);
     menu.Select[n] = &select.object();
 
-    if (garage::tradable(n)) {
+    if (shop::tradable(n)) {
       auto& locked = kit::panel("Locked" + N, ui, {0.5f, 1}, {0, -40}, {440, 190}, kit::kPanel);
       kit::label("LockedText", locked, {0.5f, 0}, {0, 14}, {400, 50}, "LOCKED", 36).color = {1, 1, 1, 0.8f};
       const std::int32_t price = row.price;
