@@ -298,4 +298,29 @@ TEST_F(Merged, UnmergedPiecesKeepTheirOwnObjectRendererAndCollider) {
   EXPECT_FALSE(raycast({200, 5, 50}, {0, -1, 0}, on_bend, 10.0f)) << "a road collides only when solid";
 }
 
+TEST_F(Merged, WhatStartsHiddenIsNeverMergedSoThatItCanShowLater) {
+  // A gate that an activity opens: a building that starts inactive, and a box under a parent that
+  // starts inactive. Merged into a chunk they could never be hidden.
+  write("level.json", level_with(R"(
+      {"type": "building", "id": "gate", "name": "Gate", "at": [0, 20], "footprint": [8, 2], "height": 4, "material": "grey", "active": false},
+      {"type": "object", "id": "props", "name": "Props", "active": false},
+      {"type": "box", "id": "crate", "name": "Crate", "parent": "props", "position": [10, 0.5, 0], "size": [1, 1, 1], "material": "grey"})"));
+  Engine e;
+  Level l = read("level.json");
+  ASSERT_TRUE(l.ok()) << joined(l);
+  ASSERT_TRUE(l.build(e));
+  EXPECT_EQ(e.find("Static Geometry"), nullptr);
+  for (const char* id : {"gate", "crate"}) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(l.object(id)->get_component<Renderer>(), nullptr);
+    EXPECT_FALSE(l.object(id)->active_in_hierarchy());
+  }
+  RaycastHit hit;
+  EXPECT_FALSE(raycast({0, 2, 0}, {0, 0, 1}, hit, 100.0f));
+  l.object("gate")->set_active(true);
+  e.frame(0.02f);
+  ASSERT_TRUE(raycast({0, 2, 0}, {0, 0, 1}, hit, 100.0f));
+  EXPECT_NEAR(hit.point.z, 19.0f, 1e-3f);
+}
+
 }  // namespace
