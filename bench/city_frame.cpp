@@ -1,4 +1,4 @@
-// world_frame: what the city and its activities cost a headless frame, against the same car on the
+// city_frame: what the city and its activities cost a headless frame, against the same car on the
 // test track, side by side in one run.
 //
 // Each round loads a scene in a fresh engine, puts the default car at its start (the test track's
@@ -7,9 +7,9 @@
 // open world's trigger volumes, objects and colliders, the scene-1 load time (the level, the
 // activities with their HUD parts, the car), and per round the mean frame time of both.
 //
-//   ratio world_frame: median open-world frame / median test-track frame   (goal: <= 1.30)
+//   ratio city_frame: median open-world frame / median test-track frame   (goal: <= 1.30)
 //
-// Usage: world_frame [rounds, default 5]
+// Usage: city_frame [rounds, default 5]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,14 +52,14 @@ Round run(int scene, bool boulevard) {
   if (scene == 1 && e.load_scene_now(0)) e.frame(kFrame);
   const auto t0 = Clock::now();
   if (!e.load_scene_now(scene)) {
-    std::fprintf(stderr, "world_frame: scene %d did not load\n", scene);
+    std::fprintf(stderr, "city_frame: scene %d did not load\n", scene);
     std::exit(1);
   }
   e.frame(kFrame);
   r.load_ms = ms_since(t0);
   engine::SceneObject* p = e.find_with_tag("Player");
   if (!p) {
-    std::fprintf(stderr, "world_frame: scene %d has no player car\n", scene);
+    std::fprintf(stderr, "city_frame: scene %d has no player car\n", scene);
     std::exit(1);
   }
   if (boulevard) p->node().set_position_and_rotation({-1300, 0.6f, -4}, engine::euler(0, 90, 0));
@@ -102,6 +102,6 @@ int main(int argc, char** argv) {
   std::printf("open world: %zu objects, %zu colliders, %zu trigger volumes\n", last.objects, last.colliders,
               last.triggers);
   std::printf("open world load (level, activities, HUD, car, first frame): median %.1f ms\n", median(load_ms));
-  std::printf("ratio world_frame: %.2f\n", median(world_ms) / median(track_ms));
+  std::printf("ratio city_frame: %.2f\n", median(world_ms) / median(track_ms));
   return 0;
 }
