@@ -52,4 +52,14 @@ void Minimap::on_late_frame() {
       }
   }
   put(checkpoint_dot, next ? to_map(next->node().position()) : engine::Vec2{0, 0}, next != nullptr);
+  if (engine::SceneObject* t = next_text.get()) {
+    const bool shown = next && car;
+    if (t->active_self() != shown) t->set_active(shown);
+    if (shown)
+      if (auto* label = t->get_component<engine::TextLabel>()) {
+        engine::Vec3 d = next->node().position() - car->node().position();
+        d.y = 0;
+        label->text = "NEXT " + std::to_string(static_cast<int>(glm::length(d) + 0.5f)) + " m";
+      }
+  }
 }

@@ -25,6 +25,7 @@ class Minimap : public engine::Behaviour {
   };
   std::vector<Marker> markers;
   engine::Ref<engine::SceneObject> player_dot, nose_dot, checkpoint_dot;
+  engine::Ref<engine::SceneObject> next_text;  // a label: "NEXT 240 m" toward the next checkpoint
   std::vector<engine::Ref<engine::SceneObject>> courses;  // Race1Triggers .. Race5Triggers
 
   // The map position (reference pixels from the panel's top-left) of a world point.

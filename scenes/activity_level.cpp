@@ -755,6 +755,10 @@ void minimap(ActivityLevel& level) {
   for (int n = 1; n <= 5; ++n)
     if (engine::SceneObject* o = find_named("Race" + std::to_string(n) + "Triggers")) map.courses.push_back(o);
   map.checkpoint_dot = dot("MapNextCheckpoint", {14, 14}, {0.15f, 0.9f, 1.0f, 1}, 7);
+  auto& next = kit::label("MapNextText", *level.hud, {1, 0}, {-30, 380}, {420, 50}, "", 34);
+  next.color = {0.15f, 0.9f, 1.0f, 1};
+  next.bold = true;
+  map.next_text = next.object();
   map.player_dot = dot("MapPlayer", {12, 12}, {1, 1, 1, 1}, 6);
   map.nose_dot = dot("MapPlayerHeading", {6, 6}, {1, 0.85f, 0.2f, 1}, 3);
 }
