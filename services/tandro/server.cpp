@@ -95,7 +95,9 @@ struct Server::Impl {
     if (p->referenceCount == 0) enet_packet_destroy(p);
   }
   void send_others(Room& room, const Peer* except, const ServerMsg& m) {
-    if (room.members.size() <= 1 && except) return;
+    bool anyone = false;
+    for (Peer* q : room.members) anyone = anyone || q != except;
+    if (!anyone) return;
     const std::vector<std::uint8_t> bytes = encode(m);
     ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     for (Peer* q : room.members)
