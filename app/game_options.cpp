@@ -26,6 +26,9 @@ std::string game_usage() {
          "  --seconds S       stop after S seconds of frames\n"
          "  --script FILE     run a scenario file; the exit status tells whether it held\n"
          "  --screenshot FILE write a PNG of the last frame when the run ends (needs a window)\n"
+         "  --server HOST:PORT  play online on this tandro-server (default: content/settings.json,\n"
+         "                    or a server inside the game on loopback)\n"
+         "  --host-online     the server inside the game listens on the LAN, so other games can join\n"
          "  --help            show this text\n";
 }
 
@@ -60,6 +63,11 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
       if (!value(o.script)) return false;
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return false;
+    } else if (a == "--server") {
+      if (!value(o.server)) return false;
+      if (o.server.empty()) return error = "--server needs HOST:PORT", false;
+    } else if (a == "--host-online") {
+      o.host_online = true;
     } else {
       error = "unknown option '" + a + "'";
       return false;

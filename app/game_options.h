@@ -11,6 +11,8 @@ struct GameOptions {
   double seconds = 0.0;      // 0: no limit
   std::string script;
   std::string screenshot;
+  std::string server;        // --server HOST:PORT (empty: content/settings.json, else the embedded server)
+  bool host_online = false;  // the embedded server listens on the LAN
 };
 
 // False with a one-line message for an unknown flag or a bad value.

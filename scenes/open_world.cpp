@@ -363,22 +363,3 @@ void build_open_world(engine::Engine& e) {
   kit::button("BackMainMenu", pause_panel, {0.5f, 1}, {150, -40}, {260, 90}, "MENU", kit::kDanger,
               [lr] { if (lr) lr->BackMainMenu(); }, 34);
 }
-
-void build_online_world(engine::Engine& e) {
-  sky_and_sun(e);
-  engine::SceneObject* spawn = nullptr;
-  ground(spawn, 200.0f);
-  auto& cam = e.create_object("Main Camera");
-  cam.add_component<engine::Camera>();
-  cam.node().set_position({0, 6, -14});
-  cam.node().look_at({0, 0, 0});
-  auto& flow = e.create_object("SceneFlow");
-  flow.add_component<PauseCode>();
-  flow.add_component<MuteAudi>();
-  auto& level = flow.add_component<OpenLevel>();
-  engine::Ref<OpenLevel> lr(level);
-  auto& ui = kit::canvas("OnlineCanvas");
-  kit::label("RoomText", ui, {0.5f, 0}, {0, 40}, {900, 70}, "ONLINE ROOM", 48).bold = true;
-  kit::button("BackMainMenu", ui, {0, 0}, {30, 30}, {240, 80}, "MENU", kit::kDanger,
-              [lr] { if (lr) lr->BackMainMenu(); }, 32);
-}
