@@ -20,11 +20,6 @@ namespace {
 template <class... F> struct Overload : F... { using F::operator()...; };
 template <class... F> Overload(F...) -> Overload<F...>;
 
-double now_seconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 std::string address_text(const ENetAddress& a) {
   char host[64] = "?";
   enet_address_get_host_ip(&a, host, sizeof host);
@@ -86,7 +81,8 @@ struct Server::Impl {
 
   // --- sending ---
   void send_packet(Peer& to, ENetPacket* packet, int channel) {
-    if (enet_peer_send(to.enet, static_cast<enet_uint8>(channel), packet) == 0) ++packets_out;
+    if (enet_peer_send(to.enet, static_cast<enet_uint8>(channel), packet) == 0)
+      packets_out.fetch_add(1, std::memory_order_relaxed);
   }
   void send(Peer& to, const ServerMsg& m) {
     const std::vector<std::uint8_t> bytes = encode(m);
@@ -112,7 +108,7 @@ struct Server::Impl {
     p->address = address_text(ep->address);
     p->tokens = cfg.message_burst;
     p->bytes = cfg.bytes_per_second;
-    p->last_refill = now_seconds();
+    p->last_refill = host->serviceTime * 1e-3;
     ep->data = p.get();
     enet_peer_timeout(ep, 0, cfg.timeout_ms, cfg.timeout_ms);
     log(LogLevel::Debug, "connection from " + p->address);
@@ -141,7 +137,8 @@ struct Server::Impl {
   }
 
   bool within_budget(Peer& p, std::size_t size) {
-    const double t = now_seconds();
+    // ENet's own clock of this service call (ms): no clock read per message.
+    const double t = host->serviceTime * 1e-3;
     const double dt = t - p.last_refill;
     p.last_refill = t;
     p.tokens = std::min(cfg.message_burst, p.tokens + dt * cfg.messages_per_second);
@@ -225,7 +222,7 @@ struct Server::Impl {
 
   // --- messages ---
   void received(Peer& p, const ENetEvent& ev) {
-    ++packets_in;
+    packets_in.fetch_add(1, std::memory_order_relaxed);
     ENetPacket* pk = ev.packet;
     if (!within_budget(p, pk->dataLength)) return drop(p, "message flood");
     if (pk->dataLength > 0 && pk->data[0] == static_cast<std::uint8_t>(Kind::State)) return relay_state(p, pk);
