@@ -3,7 +3,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup configure build play test bench soak clean fuzz-tandro
+.PHONY: all setup configure build play test bench soak install package clean fuzz-tandro
 
 all: build
 
@@ -54,6 +54,14 @@ fuzz-tandro:
 	    -artifact_prefix=$(TANDRO_CORPUS)/crashes/ $(BUILD)/fuzz/$$t $(TANDRO_CORPUS)/$$t || exit 1; \
 	  $(BUILD)/fuzz/tandro_$${t}_decode -merge=1 $(TANDRO_CORPUS)/$$t $(BUILD)/fuzz/$$t 2>/dev/null; \
 	done
+# Installs the game, its content, the desktop entry and the icon under PREFIX (DESTDIR works too).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the game and the room server, in $(BUILD)/.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	@rm -rf $(BUILD)

@@ -13,6 +13,11 @@ struct GameOptions {
   std::string screenshot;
   std::string server;        // --server HOST:PORT (empty: content/settings.json, else the embedded server)
   bool host_online = false;  // the embedded server listens on the LAN
+  std::string telemetry;     // CSV of the player car's channels, one row per physics step
+  bool benchmark = false;    // drive the benchmark route of the open world and print frame times
+  std::string benchmark_csv; // where --benchmark appends its row (default beside the save)
+  std::string export_save;   // write the saved progress to this file and exit
+  std::string import_save;   // replace the saved progress with this file's and exit
 };
 
 // False with a one-line message for an unknown flag or a bad value.

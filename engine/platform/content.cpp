@@ -24,6 +24,9 @@ std::string content_dir() {
   if (!ec) {
     for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
       if (fs::exists(p / "content" / "settings.json", ec)) return (p / "content").string();
+      // An installed game: <prefix>/bin/drivetown reads <prefix>/share/drivetown/content.
+      const fs::path installed = p / "share" / "drivetown" / "content";
+      if (fs::exists(installed / "settings.json", ec)) return installed.string();
     }
   }
   return DT_SOURCE_CONTENT_DIR;
