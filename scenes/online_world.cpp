@@ -97,6 +97,7 @@ Common common(engine::Engine& e) {
 }
 
 void build_online_pair(engine::Engine& e) {
+  networked_car();
   Common c = common(e);
   auto& marker = e.create_object("NetworkCar");
   marker.node().set_position(c.spawn->node().position());

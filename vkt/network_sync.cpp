@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/camera.h"
 #include "engine/render/particles.h"
 #include "vkt/car_state.h"
 
@@ -124,7 +125,15 @@ void VKT_NetworkSync::on_frame() {
     car_->engineRPM = rpm_;
     car_->engineRunning = true;
   }
-  if (nickname_)
+  if (nickname_) {
     if (tandro::NetView* v = net_view())
       nickname_->text = engine::Engine::current().service<tandro::Network>().nickname_of(v->owner);
+    // The name reads from its +Z side: turn that side to the camera (upright, about the vertical).
+    if (auto* cam = engine::find_component<engine::Camera>()) {
+      engine::Node& n = nickname_->object().node();
+      engine::Vec3 to = cam->object().node().position();
+      to.y = n.position().y;
+      if (glm::distance(to, n.position()) > 0.01f) n.look_at(to);
+    }
+  }
 }

@@ -161,7 +161,11 @@ std::string Network::nickname_of(std::uint16_t player) const {
 engine::SceneObject* Network::instantiate(const std::string& templ, const engine::Vec3& position,
                                           const engine::Quat& rotation, std::uint8_t group) {
   const engine::Template* t = find_template(templ);
-  if (!t || !client_.in_room()) return nullptr;
+  if (!t) {
+    engine::log_error("Tandro: no networked template '" + templ + "'");
+    return nullptr;
+  }
+  if (!client_.in_room()) return nullptr;
   const std::uint32_t id = client_.spawn(templ, to_wire(position), to_wire(rotation), group);
   if (id == 0) return nullptr;
   engine::SceneObject& o = engine_.spawn(*t, position, rotation);
