@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Two headless games and a tandro-server, real processes on loopback, bounded in time: both games
-# join "Room", each sees the other's car; the server prints its status and stops cleanly on SIGTERM.
+# join "Room", each sees the other's car in its owner's paint; the server prints its status and stops cleanly on SIGTERM.
 #   online_pair.sh GAME SERVER WORKDIR
 set -euo pipefail
 game=$1 server=$2 work=$3
@@ -13,10 +13,10 @@ spid=$!
 trap 'kill $spid 2>/dev/null || true' EXIT
 sleep 0.3
 rm -f a.db b.db
-timeout 60 "$game" --headless --prefs a.db --server "127.0.0.1:$port" --script "$here/online/pair_player.scn" > a.log 2>&1 &
+timeout 60 "$game" --headless --prefs a.db --server "127.0.0.1:$port" --script "$here/online/pair_anna.scn" > a.log 2>&1 &
 apid=$!
 sleep 0.5
-timeout 60 "$game" --headless --prefs b.db --server "127.0.0.1:$port" --script "$here/online/pair_player.scn" > b.log 2>&1 &
+timeout 60 "$game" --headless --prefs b.db --server "127.0.0.1:$port" --script "$here/online/pair_bert.scn" > b.log 2>&1 &
 bpid=$!
 ok=0
 wait $apid || { echo "game A failed:"; tail -5 a.log; ok=1; }
