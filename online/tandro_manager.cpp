@@ -49,6 +49,16 @@ std::string status_message(const tandro::Network& net, bool tried, tandro::JoinF
 
 namespace {
 tandro::Network& net() { return engine::Engine::current().service<tandro::Network>(); }
+
+// Players who join one after another all spawn at the same point: each stands 4 m further to the
+// side of it, by its place in the room's join order, so that no car is spawned into another.
+engine::Vec3 spawn_slot(const engine::Vec3& at, const engine::Quat& rot) {
+  const auto& players = net().client().players();
+  int slot = 0;
+  for (std::size_t i = 0; i < players.size(); ++i)
+    if (players[i].id == net().client().player_id()) slot = static_cast<int>(i);
+  return at + rot * engine::Vec3{4.0f * static_cast<float>(slot), 0, 0};
+}
 }  // namespace
 
 // --- TandroManager ---
@@ -56,7 +66,8 @@ void TandroManager::on_start() { net().connect(kGameVersion); }
 void TandroManager::on_joined_lobby() { net().join_or_create(online::kRoomName, kMaxPlayers); }
 void TandroManager::on_joined_room() {
   const engine::Vec3 at = NetworkCar ? NetworkCar->node().position() : engine::Vec3{0, 0, 0};
-  net().instantiate(online::networked_car_template(), at, engine::Quat{1, 0, 0, 0}, 0);
+  const engine::Quat none{1, 0, 0, 0};
+  net().instantiate(online::networked_car_template(), spawn_slot(at, none), none, 0);
 }
 
 // --- VKT_TandroManager ---
@@ -100,8 +111,8 @@ void VKT_TandroManager::on_joined_room() {
   engine::log_info("Joined Room");
   engine::log_info("JoinedRoom");
   engine::SceneObject* at = SpawnCar.get();
-  const engine::Vec3 pos = at ? at->node().position() : engine::Vec3{0, 0, 0};
   const engine::Quat rot = at ? at->node().rotation() : engine::Quat{1, 0, 0, 0};
+  const engine::Vec3 pos = spawn_slot(at ? at->node().position() : engine::Vec3{0, 0, 0}, rot);
   if (loadcarselected == 1) {
     engine::SceneObject* car = net().instantiate(online::networked_car_template(), pos, rot, 0);
     if (!car) return;

@@ -115,6 +115,9 @@ TEST_F(OnlineWorld, Vehicle1IsSeenByOthersInItsPaintAndTheirCarsInTheirs) {
   EXPECT_EQ(garage_cars::materials(1).body->color, engine::Vec4(1.0f, 0.5f, 0.0f, 0.5f));
   EXPECT_NEAR(remote->node().position().x, 6.0f, 0.01f);
   EXPECT_EQ(game_.find_with_tag("Player"), manager()->spawned.get());
+  // The second in the room stands 4 m to the side of the spawn point, not on the first one's car.
+  const engine::Vec3 spawn = game_.find("SpawnCar")->node().position();
+  EXPECT_NEAR(glm::distance(manager()->spawned->node().position(), spawn + engine::Vec3{4, 0, 0}), 0.0f, 0.5f);
 
   // Our car reaches the early player as the vehicle-1 template, its colour orange (alpha not sent).
   ASSERT_TRUE(run({&early}, [&] { return !early.remote.empty() && !early.last_state.empty(); }));
