@@ -18,17 +18,15 @@
 #include "engine/platform/open_url.h"
 #include "engine/platform/scenario.h"
 #include "engine/platform/screenshot.h"
+#include "scenes/level_sandbox.h"
 #include "scenes/scene_list.h"
 #include "engine/prefs/store.h"
-#include "services/ads/rewarded_videos.h"
 #include "services/tandro/network.h"
 #include "engine/platform/content.h"
 #include <chrono>
 #include <thread>
-#include "vehicle/car_probe.h"
-#include "vehicle/telemetry.h"
-#include "engine/physics/rigid_body.h"
 #include "scenes/scenario_words.h"
+#include "vehicle/telemetry.h"
 #include "engine/platform/sdl/window_app.h"
 
 #ifndef DT_VERSION
@@ -101,6 +99,7 @@ int drivetown_main(int argc, char** argv) {
   if (!opt.import_save.empty()) return import_save(prefs_path, opt.import_save);
 
   register_game_scenes();
+  if (!opt.level.empty()) set_sandbox_level(opt.level);
   int start_scene = 0;
   if (!resolve_scene(opt.scene, start_scene)) {
     std::fprintf(stderr, "drivetown: --scene %s: no such scene\n", opt.scene.c_str());
@@ -144,6 +143,7 @@ int drivetown_main(int argc, char** argv) {
   engine::ScenarioRunner runner(game, opt.script, std::move(script), std::move(words));
   const bool scripted = !opt.script.empty();
   const float dt = 1.0f / 60.0f;
+  // A benchmark ends on its own clock (--seconds is its measured time).
   const long frames_limit = opt.benchmark ? opt.frames : frame_limit(opt, dt);
   long frame = 0;
 

@@ -50,6 +50,7 @@ std::string game_usage() {
          "                    rewards) to FILE as JSON, then exit\n"
          "  --import-save FILE  check FILE whole and, when every entry is valid, replace the saved\n"
          "                    progress with it (the old save is kept as a backup), then exit\n"
+         "  --level NAME|FILE start in the level sandbox with content/levels/NAME.json or FILE\n"
          "  --help            show this text\n";
 }
 
@@ -83,6 +84,10 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
       if (o.seconds > kMaxSeconds) return error = "--seconds must be at most 1e9, got '" + v + "'", false;
     } else if (a == "--script") {
       if (!value(o.script)) return false;
+    } else if (a == "--level") {
+      if (!value(o.level)) return false;
+      if (o.level.empty()) return error = "--level needs a level name or file", false;
+      o.scene = "level";
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return false;
     } else if (a == "--server") {

@@ -18,6 +18,7 @@ struct GameOptions {
   std::string benchmark_csv; // where --benchmark appends its row (default beside the save)
   std::string export_save;   // write the saved progress to this file and exit
   std::string import_save;   // replace the saved progress with this file's and exit
+  std::string level;         // --level: the level sandbox's file
 };
 
 // The longest --seconds (about 31 years): any frame time turns it into a frame count that fits.

@@ -17,6 +17,7 @@
 #include "scenes/open_world.h"
 #include "scenes/scene_kit.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/car_recovery.h"
 #include "vkt/car_camera.h"
 #include "vkt/network_sync.h"
 #include "vkt/scene_manager.h"
@@ -62,6 +63,7 @@ void sky_ground_and_spawn(engine::Engine& e, engine::SceneObject*& spawn_out) {
   auto road = engine::Material::make("road", {0.22f, 0.22f, 0.24f, 1});
   kit::box("Road", nullptr, {0, 0.01f, 0}, {12, 0.02f, 400}, road);
   auto& spawn = e.create_object("SpawnCar");
+  spawn.add_component<RecoveryPoint>();  // where a reset car goes back to
   spawn.node().set_position({0, 0.6f, 0});
   spawn_out = &spawn;
 }

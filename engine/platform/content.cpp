@@ -49,7 +49,7 @@ bool load_content_json(const std::string& file, nlohmann::json& out, std::string
     try {
       const auto again = nlohmann::json::parse(ss.str(), nullptr, true, true);
       (void)again;
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // a syntax error, or a number too big to hold
       error = path + ": " + e.what();
       return false;
     }
