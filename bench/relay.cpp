@@ -4,13 +4,14 @@
 // Usage: relay [SECONDS] [BOTS]
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 #include "services/tandro/load.h"
 
 int main(int argc, char** argv) {
   tandro::LoadOptions o;
-  o.seconds = argc > 1 ? std::atof(argv[1]) : 8.0;
+  o.seconds = argc > 1 ? std::atof(argv[1]) : 6.0;
   o.bots = argc > 2 ? std::atoi(argv[2]) : 50;
   o.room_size = 5;
   o.hz = 30;
@@ -22,21 +23,21 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(r.expected), r.server_cpu_s, 100 * r.server_core_share(),
                 r.cpu_per_state_us(), r.latency_median_ms, r.latency_p99_ms);
   };
-  // Alternate, twice each, so that a busy moment of the machine does not fall on one side only.
-  tandro::LoadResult ours{}, bare{};
-  for (int round = 0; round < 2; ++round) {
+  // Three runs of each, alternating, and the least cost of each side: a busy moment of the machine
+  // only ever adds time, and alternating keeps it from falling on one side only.
+  double ours = 1e30, bare = 1e30;
+  for (int round = 0; round < 3; ++round) {
     o.bare = true;
     const tandro::LoadResult b = tandro::run_load(o);
     o.bare = false;
     const tandro::LoadResult t = tandro::run_load(o);
     show("bare", b);
     show("tandro", t);
-    bare.server_cpu_s += b.server_cpu_s;
-    bare.sent += b.sent;
-    ours.server_cpu_s += t.server_cpu_s;
-    ours.sent += t.sent;
+    bare = std::min(bare, b.cpu_per_state_us());
+    ours = std::min(ours, t.cpu_per_state_us());
   }
-  const double ratio = bare.cpu_per_state_us() > 0 ? ours.cpu_per_state_us() / bare.cpu_per_state_us() : 0;
+  std::printf("least per state: tandro %.2f us, bare %.2f us\n", ours, bare);
+  const double ratio = bare > 0 ? ours / bare : 0;
   std::printf("ratio relay_cpu: %.2f\n", ratio);
   return 0;
 }
