@@ -9,6 +9,7 @@
 #include "engine/audio/mixer.h"
 #include "engine/core/engine.h"
 #include "engine/core/scenes.h"
+#include "engine/platform/content.h"
 #include "engine/platform/log.h"
 #include "engine/platform/scenario.h"
 #include "engine/platform/screenshot.h"
@@ -22,6 +23,22 @@
 namespace {
 
 engine::ScenarioHooks game_hooks();
+
+// The "display" section of content/settings.json: render_scale, 0.25..1 (1 when the section is
+// left out). A bad value ends the game with a message naming the file and the key.
+float display_render_scale() {
+  nlohmann::json settings;
+  std::string error;
+  if (!engine::load_content_json("settings.json", settings, error)) engine::content_error("settings.json", error);
+  const auto section = settings.find("display");
+  if (section == settings.end()) return 1.0f;
+  if (!section->is_object()) engine::content_error("settings.json", "the \"display\" section must be an object");
+  const auto scale = section->find("render_scale");
+  if (scale == section->end()) return 1.0f;
+  if (!scale->is_number() || !(scale->get<double>() >= 0.25 && scale->get<double>() <= 1.0))
+    engine::content_error("settings.json", "display.render_scale must be a number from 0.25 to 1");
+  return scale->get<float>();
+}
 
 // Resolves --scene: a build index or a registered scene name.
 bool resolve_scene(const std::string& s, int& index) {
@@ -123,6 +140,7 @@ int drivetown_main(int argc, char** argv) {
   }
 
   if (!opt.headless) {
+    engine::set_window_render_scale(static_cast<float>(opt.render_scale > 0 ? opt.render_scale : display_render_scale()));
     engine::WindowOptions wo;
     // The windowed game plays its sound on the audio device; without one it stays silent.
     game.service<engine::AudioMixer>().open_device();

@@ -26,6 +26,7 @@ std::string game_usage() {
          "  --seconds S       stop after S seconds of frames\n"
          "  --script FILE     run a scenario file; the exit status tells whether it held\n"
          "  --screenshot FILE write a PNG of the last frame when the run ends (needs a window)\n"
+         "  --render-scale S  draw the world at S (0.25..1) of the window's pixels on each side\n"
          "  --help            show this text\n";
 }
 
@@ -60,6 +61,10 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
       if (!value(o.script)) return false;
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return false;
+    } else if (a == "--render-scale") {
+      if (!value(v)) return false;
+      if (!to_double(v, o.render_scale) || o.render_scale < 0.25 || o.render_scale > 1.0)
+        return error = "--render-scale needs a number from 0.25 to 1, got '" + v + "'", false;
     } else {
       error = "unknown option '" + a + "'";
       return false;

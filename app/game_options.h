@@ -11,6 +11,7 @@ struct GameOptions {
   double seconds = 0.0;      // 0: no limit
   std::string script;
   std::string screenshot;
+  double render_scale = 0.0;  // 0: the "display" section of content/settings.json decides
 };
 
 // False with a one-line message for an unknown flag or a bad value.

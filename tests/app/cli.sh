@@ -23,6 +23,8 @@ check 2 "--scene 77: no such scene" --headless --scene 77 --frames 1
 check 2 "cannot be read" --headless --script "$work/missing.scn"
 check 2 "bad_verb.scn:2: unknown verb 'fly'" --headless --script "$work/bad_verb.scn"
 check 1 "seen:     scene 0" --headless --prefs "$work/cli.db" --script "$work/wrong_scene.scn"
+check 2 "--render-scale needs a number from 0.25 to 1, got '0.1'" --headless --render-scale 0.1 --frames 1
+check 2 "--render-scale needs a number from 0.25 to 1, got 'nan'" --headless --render-scale nan --frames 1
 check 0 "usage: drivetown" --help
 if [ "$fails" -eq 0 ]; then echo "cli: all checks passed"; fi
 exit "$fails"

@@ -40,10 +40,15 @@ struct WindowFrameStats {
   int triangles = 0;
   int width = 0, height = 0;     // drawable pixels
   bool shadows = false;          // the sun's shadow map was drawn
+  int batches_built = 0;         // batches of small meshes built and uploaded for the frame
+  int culled = 0;                // sub-meshes left out as outside the view or the draw distance
 };
 WindowFrameStats last_window_stats();
 
 // Switches the world's shadow map on or off in the running window (and in windows opened later).
 void set_window_shadows(bool on);
+// Draws the world at this fraction of the window's pixels on each side (0.25..1, scaled up to the
+// window; the interface stays at full size), in the running window and in windows opened later.
+void set_window_render_scale(float scale);
 
 }  // namespace engine
