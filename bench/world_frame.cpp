@@ -118,11 +118,12 @@ void look_ups(double& indexed_us, double& scanned_us) {
 int main(int argc, char** argv) {
   engine::set_log_quiet(true);
   Run track, city;
-  // `world_frame city N`: one run of N frames of the open world alone (for a profiler; at 60 km/h
-  // the car reaches the city's edge after about 1,300 frames).
-  if (argc == 3 && std::string(argv[1]) == "city") {
-    drive(true, city, std::atoi(argv[2]));
-    std::printf("open world %.3f ms cpu per frame\n", city.frame_ms);
+  // `world_frame city N` or `world_frame track N`: one run of N frames of one scene alone (for a
+  // profiler such as callgrind, whose counts the machine's load does not disturb).
+  if (argc == 3 && (std::string(argv[1]) == "city" || std::string(argv[1]) == "track")) {
+    const bool open_world = std::string(argv[1]) == "city";
+    drive(open_world, city, std::atoi(argv[2]));
+    std::printf("%s %.3f ms cpu per frame\n", argv[1], city.frame_ms);
     return 0;
   }
   for (int i = 0; i < kRuns; ++i) {

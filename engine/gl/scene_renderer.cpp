@@ -230,9 +230,9 @@ constexpr float kBatchMaxRadius = 1.5f;
 constexpr float kCellSize = 64.0f;
 // A batch whose square has had nothing to draw for this many frames gives its buffers back.
 constexpr int kCellIdleFrames = 120;
-// Meshes wider than this (metres, bounding sphere radius) are the ground under everything else:
-// roads, plains. They are drawn after the rest, the highest first, so that what stands or lies
-// on them hides their pixels before they are shaded.
+// Flat meshes wider than this (metres, bounding sphere radius; at most a tenth of it high) are the
+// ground under everything else: roads, plains. They are drawn after the rest, the highest first,
+// so that what stands or lies on them hides their pixels before they are shaded.
 constexpr float kBackdropRadius = 100.0f;
 
 constexpr int kShadowSize = 1024;
@@ -440,6 +440,7 @@ struct SceneRenderer::Item {
   float distance;  // from the camera to the centre of its bounds
   float radius;    // of its bounds, world
   float top;       // the highest world y of its bounds
+  bool flat;       // its bounds are at most a tenth of their radius high
   bool casts;
   bool in_view;    // false: only its shadow is drawn
 };
@@ -735,8 +736,10 @@ void SceneRenderer::gather_meshes(Engine& e, Frame& f) {
     const bool in_view = !f.frustum.sphere_outside(center, radius);
     Cell* cell = g->small && radius <= kBatchMaxRadius ? &cell_at(center) : nullptr;
     const Vec3 half = (g->hi - g->lo) * 0.5f;
-    const float top = center.y + std::fabs(model[0][1]) * half.x + std::fabs(model[1][1]) * half.y +
-                      std::fabs(model[2][1]) * half.z;
+    const float half_height = std::fabs(model[0][1]) * half.x + std::fabs(model[1][1]) * half.y +
+                              std::fabs(model[2][1]) * half.z;
+    const float top = center.y + half_height;
+    const bool flat = 2.0f * half_height <= 0.1f * radius;
     for (std::size_t i = 0; i < subs; ++i) {
       std::uint32_t first = 0, count = static_cast<std::uint32_t>(g->index_count);
       if (!mesh->submeshes.empty()) {
@@ -754,7 +757,7 @@ void SceneRenderer::gather_meshes(Engine& e, Frame& f) {
         cell->incoming.push_back({g, g->stamp, model, first, count, static_cast<int>(look - cell->looks.begin()), casts});
         continue;
       }
-      const Item it{g, model, mat, first, count, dist, radius, top, casts, in_view};
+      const Item it{g, model, mat, first, count, dist, radius, top, flat, casts, in_view};
       if (!in_view) {
         ++stats_.culled;
         // Off-screen casters still throw shadows into the view.
@@ -932,11 +935,11 @@ void SceneRenderer::draw_item(const Item& it) {
 
 void SceneRenderer::draw_opaque(Frame& f) {
   // Near to far, so that the depth test turns away hidden pixels before they are shaded; the
-  // ground-wide meshes last, what lies highest first (a road before the plain it lies on).
+  // flat ground-wide meshes last, what lies highest first (a road before the plain it lies on).
   f.draws.clear();
   for (const Item& it : f.items)
     if (it.in_view) {
-      const bool backdrop = it.radius > kBackdropRadius;
+      const bool backdrop = it.flat && it.radius > kBackdropRadius;
       f.draws.push_back({backdrop, backdrop ? -it.top : it.distance, &it, nullptr, 0});
     }
   for (Cell* c : f.cells) {

@@ -14,8 +14,8 @@
 //                around the camera, from every Renderer with cast_shadows (glass excluded); each
 //                square's small casters in one draw
 //   opaque       Lit, Unlit and Emissive sub-meshes near to far, so that the depth test turns away
-//                hidden pixels before they are shaded; meshes wider than 100 m (the ground, long
-//                roads) after the rest, the highest first.
+//                hidden pixels before they are shaded; flat meshes wider than 100 m (the ground,
+//                long roads) after the rest, the highest first.
 //                Lit (and glass) pixels add, besides the sun and the ambient light, the diffuse light
 //                of up to kMaxLocalLights point and spot lights (below), without shadows
 //   sky          a gradient dome from Lighting::sky (colour at the horizon, emission at the zenith),
