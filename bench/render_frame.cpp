@@ -14,7 +14,8 @@
 // Prints per frame the process CPU time (llvmpipe's raster threads count as CPU), the wall time
 // and the draw calls, the best of three alternating runs of each scene (the machine is shared with
 // builds, so the quickest run is the least disturbed one); --screenshot FILE keeps a picture of the
-// loaded frame. `ratio render_frame: X.XX` is CPU time loaded / empty.
+// loaded frame. `ratio render_frame: X.XX` is CPU time loaded / empty. The driven open world is
+// also drawn once at render scale 0.5 (a quarter of the pixels), for comparison.
 //
 // The open world (scene 1) is measured while driving: vehicle 1 held near 60 km/h up the road from
 // the spawn, the follow camera behind it, against the same scene with the world's renderers
@@ -143,10 +144,11 @@ struct Result {
 };
 
 // One run of a scene in a fresh window; keeps the quicker of this run and `best`.
-bool run(Load load, bool shadows, bool shot, Result& best) {
+bool run(Load load, bool shadows, bool shot, Result& best, float render_scale = 1.0f) {
   engine::Engine e;
   build(e, load);
   engine::set_window_shadows(shadows);
+  engine::set_window_render_scale(render_scale);
   int frame = 0;
   std::chrono::steady_clock::time_point t0;
   std::clock_t c0 = 0;
@@ -173,6 +175,7 @@ bool run(Load load, bool shadows, bool shot, Result& best) {
     return true;
   });
   engine::set_window_shadows(true);
+  engine::set_window_render_scale(1.0f);
   if (rc != 0) return false;
   r.ok = true;
   if (r.cpu_ms < best.cpu_ms) best = r;
@@ -196,7 +199,7 @@ int main(int argc, char** argv) {
     else if (a == "--world-screenshot") g_world_shot = argv[i + 1];
   }
   engine::set_log_quiet(true);
-  Result empty, loaded, as_built, no_shadows, world, world_sky;
+  Result empty, loaded, as_built, no_shadows, world, world_sky, world_half;
   for (int i = 0; i < kRuns; ++i) {
     if (!run(Load::Empty, true, false, empty)) {
       std::printf("no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"\n");
@@ -208,6 +211,7 @@ int main(int argc, char** argv) {
   }
   run(Load::CarsAsBuilt, true, false, as_built);
   run(Load::Cars, false, false, no_shadows);
+  run(Load::World, true, false, world_half, 0.5f);
   std::printf("frame %dx%d, best of %d runs of %d frames after %d warm-up frames\n", loaded.stats.width,
               loaded.stats.height, kRuns, kFrames, kWarmup);
   print("empty (sky + HUD)", empty);
@@ -216,6 +220,7 @@ int main(int argc, char** argv) {
   print("20 cars, no shadows (1 run)", no_shadows);
   print("open world: sky + HUD", world_sky);
   print("open world, driving", world);
+  print("open world, render scale 0.5", world_half);
   std::printf("open world, driving / the track's empty frame: %.2f\n", world.cpu_ms / empty.cpu_ms);
   std::printf("ratio render_frame: %.2f\n", loaded.cpu_ms / empty.cpu_ms);
   std::printf("ratio render_world: %.2f\n", world.cpu_ms / world_sky.cpu_ms);
