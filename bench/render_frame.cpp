@@ -18,7 +18,8 @@
 // also drawn once at render scale 0.5 (a quarter of the pixels), for comparison.
 //
 // The open world (scene 1) is measured while driving: vehicle 1 held near 60 km/h up the road from
-// the spawn, the follow camera behind it, against the same scene with the world's renderers
+// the spawn, the follow camera behind it, each frame 1/60 s of game time (so every run draws the
+// same frames), against the same scene with the world's renderers
 // switched off (its sky and its own HUD only). The last line is `ratio render_world: X.XX`, CPU time
 // of the driven frame / that sky-and-HUD frame (goal: at most 3.0).
 #include <algorithm>
@@ -154,6 +155,7 @@ bool run(Load load, bool shadows, bool shot, Result& best, float render_scale = 
   std::clock_t c0 = 0;
   engine::WindowOptions o;
   o.vsync = false;
+  o.fixed_frame_time = 1.0f / 60.0f;  // the same frames in every run, however long each takes to draw
   Result r;
   const bool driving = load == Load::World || load == Load::WorldSkyOnly;
   const int rc = engine::run_windowed(e, o, [&](engine::Engine&) {

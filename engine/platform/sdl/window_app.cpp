@@ -197,6 +197,7 @@ int run_windowed(Engine& e, const WindowOptions& o, const std::function<bool(Eng
       const Uint64 now = SDL_GetPerformanceCounter();
       float dt = first ? 1.0f / 60.0f : static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
       dt = std::clamp(dt, 0.0f, 0.1f);
+      if (o.fixed_frame_time > 0.0f) dt = o.fixed_frame_time;
       last = now;
       first = false;
 

@@ -6,7 +6,8 @@
 // per_frame returns false:
 //   1. pump SDL events: keys, controllers and touches into engine::Input; mouse and fingers to the
 //      interface as pointers; F11 toggles full screen; resizes take effect on the next draw
-//   2. e.frame(dt) with the measured frame time, clamped to 0..0.1 s (the first frame uses 1/60).
+//   2. e.frame(dt) with the measured frame time, clamped to 0..0.1 s (the first frame uses 1/60),
+//      or WindowOptions::fixed_frame_time when set (benches that must draw the same frames)
 //      The engine's drawing phase draws the world and the interface into the back buffer.
 //   3. per_frame(e): the scenario runner's hook (it may take a screenshot of the frame just drawn)
 //   4. present the frame (swap), then wait out the frame cap if one is set
@@ -28,6 +29,7 @@ struct WindowOptions {
   bool fullscreen = false;         // desktop full screen
   bool vsync = true;
   int frame_cap = 0;               // frames per second at most; 0: no cap
+  float fixed_frame_time = 0.0f;   // seconds each frame advances the game by; 0: as measured
 };
 
 int run_windowed(Engine& e, const WindowOptions& o, const std::function<bool(Engine&)>& per_frame);
