@@ -1,5 +1,7 @@
 #include "app/game_main.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,15 +16,18 @@
 #include "engine/core/scenes.h"
 #include "engine/platform/content.h"
 #include "engine/platform/log.h"
+#include "engine/platform/open_url.h"
 #include "engine/platform/scenario.h"
 #include "engine/platform/screenshot.h"
 #include "scenes/level_sandbox.h"
 #include "scenes/scene_list.h"
 #include "engine/prefs/store.h"
-#include "services/ads/rewarded_videos.h"
-#include "vehicle/car_probe.h"
+#include "services/tandro/network.h"
+#include "engine/platform/content.h"
+#include <chrono>
+#include <thread>
+#include "scenes/scenario_words.h"
 #include "vehicle/telemetry.h"
-#include "engine/physics/rigid_body.h"
 #include "engine/platform/sdl/window_app.h"
 
 #ifndef DT_VERSION
@@ -31,7 +36,28 @@
 
 namespace {
 
-engine::ScenarioHooks game_hooks();
+// The room service's settings: content/settings.json "online", then the flags.
+bool configure_online(const GameOptions& opt, std::string& error) {
+  tandro::NetworkSettings& s = tandro::network_settings();
+  nlohmann::json j;
+  std::string why;
+  if (engine::load_content_json("settings.json", j, why) && j.contains("online")) {
+    const auto& o = j["online"];
+    s.app = o.value("app", s.app);
+    s.send_rate_hz = o.value("send_rate_hz", s.send_rate_hz);
+    const int port = o.value("port", static_cast<int>(s.server_port));
+    if (port < 1 || port > 65535 || s.send_rate_hz < 1 || s.send_rate_hz > 120)
+      return error = "settings.json: online.port or online.send_rate_hz out of range", false;
+    s.server_port = static_cast<std::uint16_t>(port);
+    const std::string server = o.value("server", std::string());
+    if (!server.empty() && !tandro::parse_server_address(server, s.server_host, s.server_port))
+      return error = "settings.json: online.server '" + server + "' is not HOST:PORT", false;
+  }
+  if (!opt.server.empty() && !tandro::parse_server_address(opt.server, s.server_host, s.server_port))
+    return error = "--server '" + opt.server + "' is not HOST:PORT", false;
+  s.host_online = opt.host_online;
+  return true;
+}
 
 // The "display" section of content/settings.json: render_scale, 0.25..1 (1 when the section is
 // left out). A bad value ends the game with a message naming the file and the key.
@@ -52,8 +78,10 @@ float display_render_scale() {
 // Resolves --scene: a build index or a registered scene name.
 bool resolve_scene(const std::string& s, int& index) {
   char* end = nullptr;
+  errno = 0;
   const long v = std::strtol(s.c_str(), &end, 10);
   if (!s.empty() && end && *end == '\0') {
+    if (errno == ERANGE || v < 0 || v > INT_MAX) return false;
     if (!engine::SceneRegistry::instance().by_index(static_cast<int>(v))) return false;
     index = static_cast<int>(v);
     return true;
@@ -79,6 +107,10 @@ int drivetown_main(int argc, char** argv) {
     return 0;
   }
 
+  if (!configure_online(opt, err)) {
+    std::fprintf(stderr, "drivetown: %s\n", err.c_str());
+    return 2;
+  }
   const std::string prefs_path = opt.prefs.empty() ? engine::PreferenceStore::default_path() : opt.prefs;
   if (!opt.export_save.empty()) return export_save(prefs_path, opt.export_save);
   if (!opt.import_save.empty()) return import_save(prefs_path, opt.import_save);
@@ -99,8 +131,9 @@ int drivetown_main(int argc, char** argv) {
     start_scene = 1;
   }
 
+  engine::ScenarioVocabulary words = game_scenario_words();
   std::vector<engine::ScenarioLine> script;
-  if (!opt.script.empty() && !engine::ScenarioRunner::load(opt.script, script, err)) {
+  if (!opt.script.empty() && !engine::ScenarioParser::load(opt.script, words, script, err)) {
     std::fprintf(stderr, "drivetown: %s\n", err.c_str());
     return 2;
   }
@@ -124,11 +157,11 @@ int drivetown_main(int argc, char** argv) {
     return 2;
   }
 
-  engine::ScenarioRunner runner(game, opt.script, std::move(script), game_hooks());
+  engine::ScenarioRunner runner(game, opt.script, std::move(script), std::move(words));
   const bool scripted = !opt.script.empty();
   const float dt = 1.0f / 60.0f;
-  long frames_limit = opt.frames;
-  if (opt.seconds > 0 && !opt.benchmark) frames_limit = static_cast<long>(opt.seconds / dt + 0.5);
+  // A benchmark ends on its own clock (--seconds is its measured time).
+  const long frames_limit = opt.benchmark ? opt.frames : frame_limit(opt, dt);
   long frame = 0;
 
   // --screenshot is taken from the last drawn frame, while the window is still open.
@@ -187,53 +220,27 @@ int drivetown_main(int argc, char** argv) {
     if (opt.benchmark) wo.vsync = false;  // measure the frame, not the display's rate
     // The windowed game plays its sound on the audio device; without one it stays silent.
     game.service<engine::AudioMixer>().open_device();
+    // Links open in the browser only for a player; a scripted run logs them.
+    if (!scripted) engine::use_system_browser();
     const int rc = engine::run_windowed(game, wo, [&](engine::Engine& e) {
       return step(e, e.time().unscaled_delta_time);
     });
     if (rc == 3) return 3;  // no display: the window layer has said so
     return finish();
   }
+  // Online, the other players live in real time: a headless game then keeps to the clock.
+  auto next = std::chrono::steady_clock::now();
   for (;;) {
     game.frame(dt);
     if (!step(game, dt)) break;
+    const auto* net = game.find_service<tandro::Network>();
+    if (net && net->client().state() != tandro::ClientState::Disconnected) {
+      next += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(next);
+    } else {
+      next = std::chrono::steady_clock::now();
+    }
   }
   return finish();
 }
 
-namespace {
-// The game's side of the scenario verbs: the player car, the next rewarded video, teleporting,
-// repairing.
-engine::ScenarioHooks game_hooks() {
-  engine::ScenarioHooks hooks;
-  hooks.ad = [](const std::string& outcome, std::string& error) {
-    ads::Outcome o;
-    if (!ads::parse_outcome(outcome, o)) {
-      error = "unknown ad outcome '" + outcome + "'";
-      return false;
-    }
-    ads::test_mode_service().set_next_outcome(o);
-    return true;
-  };
-  hooks.read_car = [](const std::string& what, float& value, std::string& error) {
-    if (read_player_car(what, value)) return true;
-    error = "no car tagged Player with a controller";
-    return false;
-  };
-  hooks.teleport = [](float x, float y, float z, float yaw, std::string& error) {
-    engine::SceneObject* p = engine::find_with_tag("Player");
-    if (!p) {
-      error = "no active object tagged Player";
-      return false;
-    }
-    p->node().set_position_and_rotation({x, y, z}, engine::euler(0, yaw, 0));
-    // A teleported car arrives at rest.
-    if (auto* body = p->get_component<engine::RigidBody>()) {
-      body->set_velocity({0, 0, 0});
-      body->set_angular_velocity({0, 0, 0});
-    }
-    return true;
-  };
-  hooks.repair = [](std::string& error) { return repair_player_car(error); };
-  return hooks;
-}
-}  // namespace

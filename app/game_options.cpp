@@ -1,20 +1,30 @@
 #include "app/game_options.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
+// Whole numbers and numbers as typed: out of range is an error, not a clamp.
 bool to_long(const std::string& s, long& v) {
   char* end = nullptr;
+  errno = 0;
   v = std::strtol(s.c_str(), &end, 10);
-  return !s.empty() && end && *end == '\0';
+  return !s.empty() && end && *end == '\0' && errno != ERANGE;
 }
 bool to_double(const std::string& s, double& v) {
   char* end = nullptr;
+  errno = 0;
   v = std::strtod(s.c_str(), &end);
-  return !s.empty() && end && *end == '\0' && std::isfinite(v);
+  return !s.empty() && end && *end == '\0' && std::isfinite(v) && errno != ERANGE;
 }
 }  // namespace
+
+long frame_limit(const GameOptions& o, double frame_seconds) {
+  if (o.seconds > 0) return std::max(1L, std::lround(o.seconds / frame_seconds));  // at least one frame
+  return o.frames;
+}
 
 std::string game_usage() {
   return "usage: drivetown [options]\n"
@@ -27,6 +37,9 @@ std::string game_usage() {
          "  --script FILE     run a scenario file; the exit status tells whether it held\n"
          "  --screenshot FILE write a PNG of the last frame when the run ends (needs a window)\n"
          "  --render-scale S  draw the world at S (0.25..1) of the window's pixels on each side\n"
+         "  --server HOST:PORT  play online on this tandro-server (default: content/settings.json,\n"
+         "                    or a server inside the game on loopback)\n"
+         "  --host-online     the server inside the game listens on the LAN, so other games can join\n"
          "  --benchmark       drive a fixed route of the open world for a fixed time (content/\n"
          "                    benchmark.json) and print frame times; with --headless, the\n"
          "                    simulation alone. Each run is appended to a CSV beside the save\n"
@@ -69,6 +82,7 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
     } else if (a == "--seconds") {
       if (!value(v)) return false;
       if (!to_double(v, o.seconds) || o.seconds <= 0) return error = "--seconds needs a positive number, got '" + v + "'", false;
+      if (o.seconds > kMaxSeconds) return error = "--seconds must be at most 1e9, got '" + v + "'", false;
     } else if (a == "--script") {
       if (!value(o.script)) return false;
     } else if (a == "--level") {
@@ -81,6 +95,11 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
       if (!value(v)) return false;
       if (!to_double(v, o.render_scale) || o.render_scale < 0.25 || o.render_scale > 1.0)
         return error = "--render-scale needs a number from 0.25 to 1, got '" + v + "'", false;
+    } else if (a == "--server") {
+      if (!value(o.server)) return false;
+      if (o.server.empty()) return error = "--server needs HOST:PORT", false;
+    } else if (a == "--host-online") {
+      o.host_online = true;
     } else if (a == "--benchmark") {
       o.benchmark = true;
     } else if (a == "--benchmark-csv") {

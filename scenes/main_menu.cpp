@@ -33,6 +33,7 @@
 #include "garage/select_car.h"
 #include "garage/select_car_final.h"
 #include "garage/tuning_panel.h"
+#include "economy/stored_values.h"
 #include "scenes/garage_cars.h"
 #include "scenes/level_types.h"
 #include "scenes/scene_kit.h"
@@ -210,13 +211,13 @@ void build_main_menu(engine::Engine& e) {
     menu.CarInfo[n] = &info;
 
     // Drive control: record the choice, show the loading screen, start the world.
-    engine::Ref<SelectCar> sc(select_car);
-    engine::Ref<OpenLevel> ol(open_level);
+    engine::Ref<SelectCar> chooser(select_car);
+    engine::Ref<OpenLevel> level_opener(open_level);
     auto& select = kit::button("Select" + N, ui, {0.5f, 1}, {0, -40}, {440, 110}, "DRIVE", kit::kGo,
-                               [sc, ol, loading_ref, n] {
-                                 if (sc) sc->SelectVehicle(n);
+                               [chooser, level_opener, loading_ref, n] {
+                                 if (chooser) chooser->SelectVehicle(n);
                                  if (engine::SceneObject* l = loading_ref->get()) l->set_active(true);
-                                 if (ol) ol->LoadOpenWorld();
+                                 if (level_opener) level_opener->LoadOpenWorld();
                                }, 52);
     menu.Select[n] = &select.object();
 
@@ -263,10 +264,12 @@ void build_main_menu(engine::Engine& e) {
       void (*set)(VKT_CarControllerV3*, float);
     };
     const SliderRow rows[] = {
-        {"FrontCamber", "Front camber", -10, 10, 0, &LoadStats::SetFrontCambers},
-        {"RearCamber", "Rear camber", -10, 10, 0, &LoadStats::SetRearCambers},
-        {"FrontSuspension", "Front suspension", 0.05f, 0.5f, 0.2f, &LoadStats::SetFrontSuspensionsDistances},
-        {"RearSuspension", "Rear suspension", 0.05f, 0.5f, 0.2f, &LoadStats::SetRearSuspensionsDistances},
+        {"FrontCamber", "Front camber", stored::kCamberMin, stored::kCamberMax, 0, &LoadStats::SetFrontCambers},
+        {"RearCamber", "Rear camber", stored::kCamberMin, stored::kCamberMax, 0, &LoadStats::SetRearCambers},
+        {"FrontSuspension", "Front suspension", stored::kTravelMin, stored::kTravelMax, 0.2f,
+         &LoadStats::SetFrontSuspensionsDistances},
+        {"RearSuspension", "Rear suspension", stored::kTravelMin, stored::kTravelMax, 0.2f,
+         &LoadStats::SetRearSuspensionsDistances},
     };
     engine::Ref<engine::Slider>* targets[] = {&tsl.front_camber, &tsl.rear_camber, &tsl.front_travel, &tsl.rear_travel};
     for (int i = 0; i < 4; ++i) {
@@ -361,7 +364,7 @@ void build_main_menu(engine::Engine& e) {
   field.set_tag("InputField");
   field.add_component<engine::RectPlacement>().place({0, 0.5f}, {14, 0}, {300, 64});
   auto& input = field.add_component<engine::TextInput>();
-  input.character_limit = 10;
+  input.character_limit = static_cast<int>(stored::kPlateCharacters);
   input.placeholder = "YOUR PLATE";
   engine::Ref<NumberPlate> plate_ref(plate);
   kit::button("SetPlate", plate_panel, {1, 0.5f}, {-14, 0}, {180, 64}, "SET PLATE", kit::kBlue,
@@ -370,7 +373,7 @@ void build_main_menu(engine::Engine& e) {
   // Online room and the links.
   kit::button("PlayOnline", ui, {1, 1}, {-40, -160}, {540, 70}, "PLAY ONLINE", kit::kBlue, [] { engine::load_scene(2); },
               32);
-  engine::Ref<Links> lr(links);
+  engine::Ref<Links> links_ref(links);
   const struct {
     const char* name;
     const char* caption;
@@ -380,11 +383,11 @@ void build_main_menu(engine::Engine& e) {
                        {"FBLink", "FACEBOOK", &Links::FBLink},
                        {"PrivacyPolicy", "PRIVACY", &Links::PrivacyPolicy}};
   for (int i = 0; i < 4; ++i) {
-    auto fn = link_buttons[i].op;
+    auto operation = link_buttons[i].op;
     // Two by two under the online control.
     const Vec2 at{-40.0f - (1 - i % 2) * 275.0f, -40.0f - (1 - i / 2) * 60.0f};
     kit::button(link_buttons[i].name, ui, {1, 1}, at, {265, 50}, link_buttons[i].caption, kit::kNeutral,
-                [lr, fn] { if (lr) (lr.get()->*fn)(); }, 24);
+                [links_ref, operation] { if (links_ref) (links_ref.get()->*operation)(); }, 24);
   }
 
   // Loading screen.
@@ -410,13 +413,13 @@ void build_main_menu(engine::Engine& e) {
   auto& question = kit::label("ConfirmText", box, {0.5f, 0}, {0, 116}, {940, 100}, "", 36);
   auto& dc = dlg.add_component<ConfirmDialog>();
   dc.ConfirmText = &question;
-  engine::Ref<ConfirmDialog> dref(dc);
-  kit::button("ConfirmYes", box, {0.5f, 1}, {-170, -44}, {300, 96}, "YES", kit::kGo, [dref] { if (dref) dref->Yes(); },
+  engine::Ref<ConfirmDialog> dialog_ref(dc);
+  kit::button("ConfirmYes", box, {0.5f, 1}, {-170, -44}, {300, 96}, "YES", kit::kGo, [dialog_ref] { if (dialog_ref) dialog_ref->Yes(); },
               40);
-  kit::button("ConfirmNo", box, {0.5f, 1}, {170, -44}, {300, 96}, "NO", kit::kDanger, [dref] { if (dref) dref->No(); },
+  kit::button("ConfirmNo", box, {0.5f, 1}, {170, -44}, {300, 96}, "NO", kit::kDanger, [dialog_ref] { if (dialog_ref) dialog_ref->No(); },
               40);
   dlg.set_active(false);
-  *dialog = dref;
+  *dialog = dialog_ref;
 
   // State 1's controls, before anything is created.
   menu.ShowControls(1);

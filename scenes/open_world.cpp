@@ -20,10 +20,12 @@
 #include "garage/load_car_selected.h"
 #include "garage/load_stats.h"
 #include "garage/number_plate.h"
+#include "garage/select_car_final.h"
 #include "scenes/garage_cars.h"
 #include "scenes/level_types.h"
 #include "scenes/scene_kit.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/car_recovery.h"
 #include "vkt/car_camera.h"
 #include "vkt/dashboard.h"
 #include "vkt/mobile_controls.h"
@@ -64,29 +66,9 @@ engine::Template players_car(int n) {
       // drive empties the tank and the station or the no-fuel panel fills it again.
       c->useFuelConsumption = true;
     }
+    // Off the edge or on its roof, the car is put back on the road.
+    root.add_component<CarRecovery>();
   }};
-}
-
-void sky_and_sun(engine::Engine& e) {
-  auto& L = e.lighting();
-  L.sky = engine::Material::make("sky", {0.72f, 0.82f, 0.93f, 1}, engine::MaterialLook::Sky);
-  L.sky->emission = {0.30f, 0.52f, 0.86f};
-  L.fog = true;
-  L.ambient_intensity = 1.0f;
-  auto& sun = e.create_object("Sun");
-  auto& l = sun.add_component<engine::Light>();
-  l.intensity = 1.1f;
-  l.shadows = true;
-  sun.node().set_euler_angles({50, -35, 0});
-}
-
-void ground(engine::SceneObject*& spawn_out, float half) {
-  auto grass = engine::Material::make("grass", {0.33f, 0.55f, 0.27f, 1});
-  auto& g = kit::box("Ground", nullptr, {0, -0.5f, 0}, {half * 2, 1, half * 2}, grass);
-  g.add_component<engine::BoxCollider>(Vec3{1, 1, 1});
-  auto& spawn = engine::create_object("SpawnCar");
-  spawn.node().set_position({43, 0.6f, 0});
-  spawn_out = &spawn;
 }
 
 // The two fuel panels of the HUD, named after the car's fields and tagged as the car looks them
@@ -219,6 +201,7 @@ void build_open_world(engine::Engine& e) {
 
   world.build(e);
   engine::SceneObject* spawn = world.object("spawn");
+  spawn->add_component<RecoveryPoint>();  // where a car off the world is put back
   auto& manager = e.create_object("VKTSceneManager");
   manager.add_component<VKT_SceneManager>();
   world.object("camera")->add_component<VKT_CarCamera>();  // the scene manager points it at the player's car
@@ -230,16 +213,22 @@ void build_open_world(engine::Engine& e) {
   engine::Ref<PauseCode> pr(pause);
   auto& pause_panel = kit::panel("PausePanel", hud, {0.5f, 0.5f}, {0, 0}, {620, 360}, {0.05f, 0.06f, 0.09f, 0.92f});
   kit::label("PausedText", pause_panel, {0.5f, 0}, {0, 30}, {560, 70}, "PAUSED", 56).bold = true;
-  engine::Ref<engine::SceneObject> ppr(pause_panel);
-  kit::button("Pause", options, {0.5f, 0.5f}, {0, 0}, {150, 90}, "II", kit::kNeutral, [pr, ppr] {
+  pause.pausePanel = pause_panel;
+  kit::button("Pause", options, {0.5f, 0.5f}, {0, 0}, {150, 90}, "II", kit::kNeutral, [pr] {
     if (pr) pr->Paused();
-    if (ppr) ppr->set_active(true);
   }, 46);
-  kit::button("Resume", pause_panel, {0.5f, 1}, {-150, -40}, {260, 90}, "RESUME", kit::kGo, [pr, ppr] {
+  kit::button("Resume", pause_panel, {0.5f, 1}, {-150, -40}, {260, 90}, "RESUME", kit::kGo, [pr] {
     if (pr) pr->Resume();
-    if (ppr) ppr->set_active(false);
   }, 34);
   pause_panel.set_active(false);
+
+  // A world started directly (not from the menu) has no carrier yet: it gets the one the menu
+  // would have made, holding vehicle 1, so that it spawns what the menu would have spawned.
+  if (!e.find_with_tag("SelectCarFinal")) {
+    auto& carrier = e.create_object("SelectCarFinal");
+    carrier.set_tag("SelectCarFinal");
+    carrier.add_component<SelectCarFinal>().SelectCarFinalInt = 1;
+  }
 
   // The chosen car, then the components that look for it.
   auto& loader_obj = e.create_object("CarLoader");
@@ -254,23 +243,4 @@ void build_open_world(engine::Engine& e) {
   engine::Ref<OpenLevel> lr(level);
   kit::button("BackMainMenu", pause_panel, {0.5f, 1}, {150, -40}, {260, 90}, "MENU", kit::kDanger,
               [lr] { if (lr) lr->BackMainMenu(); }, 34);
-}
-
-void build_online_world(engine::Engine& e) {
-  sky_and_sun(e);
-  engine::SceneObject* spawn = nullptr;
-  ground(spawn, 200.0f);
-  auto& cam = e.create_object("Main Camera");
-  cam.add_component<engine::Camera>();
-  cam.node().set_position({0, 6, -14});
-  cam.node().look_at({0, 0, 0});
-  auto& flow = e.create_object("SceneFlow");
-  flow.add_component<PauseCode>();
-  flow.add_component<MuteAudi>();
-  auto& level = flow.add_component<OpenLevel>();
-  engine::Ref<OpenLevel> lr(level);
-  auto& ui = kit::canvas("OnlineCanvas");
-  kit::label("RoomText", ui, {0.5f, 0}, {0, 40}, {900, 70}, "ONLINE ROOM", 48).bold = true;
-  kit::button("BackMainMenu", ui, {0, 0}, {30, 30}, {240, 80}, "MENU", kit::kDanger,
-              [lr] { if (lr) lr->BackMainMenu(); }, 32);
 }
