@@ -20,6 +20,7 @@
 #include "garage/load_stats.h"
 #include "garage/number_plate.h"
 #include "scenes/garage_cars.h"
+#include "scenes/living_world.h"
 #include "scenes/scene_kit.h"
 #include "vehicle/car_controller.h"
 #include "vkt/car_camera.h"
@@ -30,6 +31,8 @@
 #include "world/mute_audi.h"
 #include "world/open_level.h"
 #include "world/pause_code.h"
+#include "world/recovery.h"
+#include "world/toggles.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -61,16 +64,21 @@ engine::Template players_car(int n) {
       // The world's cars burn fuel (at the controller's rate, 0.07 l/s at 7000 rpm): a long
       // drive empties the tank and the station or the no-fuel panel fills it again.
       c->useFuelConsumption = true;
+      // Idle for its first second in the world, then on its way.
+      root.add_component<ResetCarController>();
     }
   }};
 }
 
-void sky_and_sun(engine::Engine& e) {
+// The scene's own sky and ambient light; the open world's sun comes with its day rig (NightMode),
+// the online world has one of its own.
+void sky_and_sun(engine::Engine& e, bool with_sun) {
   auto& L = e.lighting();
   L.sky = engine::Material::make("sky", {0.72f, 0.82f, 0.93f, 1}, engine::MaterialLook::Sky);
   L.sky->emission = {0.30f, 0.52f, 0.86f};
   L.fog = true;
   L.ambient_intensity = 1.0f;
+  if (!with_sun) return;
   auto& sun = e.create_object("Sun");
   auto& l = sun.add_component<engine::Light>();
   l.intensity = 1.1f;
@@ -249,7 +257,6 @@ void activity_placeholders(engine::SceneObject& hud) {
   };
   auto& world = engine::create_object("Activities");
   tagged("DriftIcon", &world);
-  tagged("AICars", &world);
   for (int n = 1; n <= 5; ++n) {
     const std::string N = std::to_string(n);
     tagged("Race" + N + "Icon", &world);
@@ -270,7 +277,7 @@ void activity_placeholders(engine::SceneObject& hud) {
 }  // namespace
 
 void build_open_world(engine::Engine& e) {
-  sky_and_sun(e);
+  sky_and_sun(e, false);
   engine::SceneObject* spawn = nullptr;
   ground(spawn, 400.0f);
   city(400.0f);
@@ -278,9 +285,12 @@ void build_open_world(engine::Engine& e) {
   auto& manager = e.create_object("VKTSceneManager");
   manager.add_component<VKT_SceneManager>();
   auto& cam = e.create_object("Main Camera");
+  cam.set_tag("Camera");
   cam.add_component<engine::Camera>().far_clip = 1200.0f;
   cam.node().set_position({0, 4, -9});
-  cam.add_component<VKT_CarCamera>();  // the scene manager points it at the player's car
+  // The scene manager points it at the player's car; it circles the car for two seconds first.
+  cam.add_component<VKT_CarCamera>().MenuCam = true;
+  cam.add_component<Titi_Deactivatebool>().Cam = &cam;
 
   // The HUD canvas comes before the car: the car wires itself to the HUD at its creation.
   auto& hud = kit::canvas("CanvasVKT", 10);
@@ -330,6 +340,8 @@ void build_open_world(engine::Engine& e) {
   const FuelPanels fuel = fuel_panels(hud);
   hud.get_component<VKT_Dashboard>()->NoFuelPanel = fuel.no_fuel;
   fuel_station(*fuel.refill);
+  // Lanes, street lamps, the trailer, the traffic, day and night, repair (level data).
+  living_world::build(e, hud);
 
   // Pause: the pause control on the options, and a panel with resume and back to the menu.
   auto& flow = e.create_object("SceneFlow");
@@ -365,7 +377,7 @@ void build_open_world(engine::Engine& e) {
 }
 
 void build_online_world(engine::Engine& e) {
-  sky_and_sun(e);
+  sky_and_sun(e, true);
   engine::SceneObject* spawn = nullptr;
   ground(spawn, 200.0f);
   auto& cam = e.create_object("Main Camera");
