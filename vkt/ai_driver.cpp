@@ -251,7 +251,10 @@ void VKT_AIDriver::on_physics_step() {
       car->start_routine("ChangeGear", 0);
     }
   }
-  if ((trouble_ > resetSeconds || lost_ > resetSeconds) && !InPlayersSight(pos)) {
+  // Out of the player's sight after resetSeconds; in sight too once it has been at it for
+  // forceResetSeconds (a car that never gets free is worse than one seen being tidied away).
+  const bool overdue = trouble_ > forceResetSeconds || lost_ > forceResetSeconds;
+  if ((trouble_ > resetSeconds || lost_ > resetSeconds) && (overdue || !InPlayersSight(pos))) {
     if (lost_ > resetSeconds) {
       // Lost: back on the lane nearest to where it is.
       const int lane = net->Nearest(pos, fwd, 90.0f);

@@ -20,7 +20,7 @@
 //      └─ still within 20 m of where it first got stuck resetSeconds later, or off its lane for
 //         resetSeconds, and out of the player's sight ── reset, at rest: a blocked car at the
 //         start of the lane after its own (past whatever blocked it), a lost one at the nearest
-//         point of the nearest lane
+//         point of the nearest lane (after forceResetSeconds in sight as well)
 //
 // Units: metres, seconds, km/h.
 
@@ -46,6 +46,7 @@ class VKT_AIDriver : public engine::Behaviour {
   float stuckSeconds = 3.0f;
   float reverseSeconds = 2.0f;
   float resetSeconds = 10.0f;
+  float forceResetSeconds = 25.0f;  // reset even in the player's sight
   float unseenDistance = 70.0f;  // m from the camera beyond which a reset is out of sight
   float offLaneDistance = 12.0f; // m off its lane counts as lost
   std::uint32_t seed = 1;        // chooses the turns
