@@ -197,7 +197,9 @@ engine::Template traffic_car(int number, unsigned seed, bool self) {
 }
 
 engine::SceneObject& build_traffic(const json& entry) {
-  auto& root = engine::create_object("AICars");
+  // The level may already hold the traffic root (the activities switch it by its tag).
+  engine::SceneObject* existing = engine::find_with_tag("AICars");
+  engine::SceneObject& root = existing ? *existing : engine::create_object("AICars");
   root.set_tag("AICars");
   const auto* net = engine::find_component<VKT_LaneNetwork>();
   if (!net || net->lanes.empty()) return root;
