@@ -3,7 +3,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup configure build play test bench soak sanitize fuzz clean
+.PHONY: all setup configure build play test bench soak sanitize fuzz install package clean
 
 all: build
 
@@ -74,6 +74,15 @@ fuzz: setup
 	  rc=$$?; tail -12 $(FUZZ_BUILD)/fuzz_$$t.log; \
 	  [ $$rc -eq 0 ] || { echo "fuzz_$$t: a fault, input in $(FUZZ_BUILD)/artifacts/$$t/"; exit 1; }; \
 	done
+
+# Installs the game, its content, the desktop entry and the icon under PREFIX (DESTDIR works too).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the game and the room server, in $(BUILD)/.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	@rm -rf $(BUILD)

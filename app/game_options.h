@@ -11,6 +11,12 @@ struct GameOptions {
   double seconds = 0.0;      // 0: no limit
   std::string script;
   std::string screenshot;
+  std::string telemetry;     // CSV of the player car's channels, one row per physics step
+  bool benchmark = false;    // drive the benchmark route of the open world and print frame times
+  std::string benchmark_csv; // where --benchmark appends its row (default beside the save)
+  std::string export_save;   // write the saved progress to this file and exit
+  std::string import_save;   // replace the saved progress with this file's and exit
+  std::string level;         // --level: the level sandbox's file
 };
 
 // The longest --seconds (about 31 years): any frame time turns it into a frame count that fits.

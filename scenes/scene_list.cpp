@@ -1,6 +1,8 @@
 #include "scenes/scene_list.h"
 
 #include "engine/core/scenes.h"
+#include "scenes/level_sandbox.h"
+#include "scenes/level_types.h"
 #include "scenes/main_menu.h"
 #include "scenes/open_world.h"
 #if __has_include("scenes/test_track.h")
@@ -9,6 +11,8 @@
 #endif
 
 void register_game_scenes() {
+  // The level entry types first: scene builders read their levels with them.
+  register_game_level_types();
   auto& reg = engine::SceneRegistry::instance();
   reg.add(0, "main-menu", &build_main_menu);
   reg.add(1, "open-world", &build_open_world);
@@ -16,4 +20,5 @@ void register_game_scenes() {
 #ifdef DT_HAVE_TEST_TRACK
   register_test_track();
 #endif
+  register_level_sandbox();
 }

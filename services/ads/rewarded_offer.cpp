@@ -1,4 +1,4 @@
-#include "economy/rewarded_offer.h"
+#include "services/ads/rewarded_offer.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,0 +1,91 @@
+cmake_minimum_required(VERSION 3.25)
+# The include check of the layer order, run by the build (see "layers" in CMakeLists.txt):
+#   cmake -DROOT=<source dir> -DTABLE=<table> -DFILES=<list> -DSTAMP=<file> -P layer_includes.cmake
+# TABLE has one line per layer, "name|dir,dir,...|allowed,allowed,..." (allowed: the layers below
+# it). FILES lists every source and header of the layers. Each #include "x/y.h" and
+# __has_include("x/y.h") whose first folder is one of ours must name a file of the same layer or
+# of one below it; a file of app/, tests/, bench/ or soak/ is above every layer. Relative
+# includes ("chassis.h") are taken from the including file's folder. On success STAMP is written;
+# otherwise every offending line is listed and the build stops.
+
+file(STRINGS ${TABLE} rows)
+set(layer_names "")
+set(all_dirs "")
+foreach(row ${rows})
+  if(NOT row MATCHES "^([^|]+)[|]([^|]*)[|](.*)$")
+    message(FATAL_ERROR "${TABLE}: bad row '${row}'")
+  endif()
+  set(name ${CMAKE_MATCH_1})
+  set(dirs ${CMAKE_MATCH_2})
+  set(allowed ${CMAKE_MATCH_3})
+  string(REPLACE "," ";" dirs "${dirs}")
+  string(REPLACE "," ";" allowed "${allowed}")
+  list(APPEND layer_names ${name})
+  set(ALLOWED_${name} ${name} ${allowed})
+  foreach(d ${dirs})
+    list(APPEND all_dirs ${d})
+    set(OWNER_${d} ${name})
+  endforeach()
+endforeach()
+# The owner of a path is the layer with the longest folder that holds it, so engine/ui/imgui
+# belongs to the window layer and engine/ui to the engine.
+list(SORT all_dirs COMPARE STRING ORDER DESCENDING)  # a folder sorts after its parent
+
+set(our_tops engine vkt vehicle economy garage activities world online services scenes app tests bench soak)
+
+function(owner_of path out)
+  set(found "")
+  foreach(d ${all_dirs})
+    string(LENGTH "${d}/" dl)
+    string(SUBSTRING "${path}" 0 ${dl} head)
+    if(head STREQUAL "${d}/")
+      if(NOT found OR dl GREATER best)
+        set(found ${OWNER_${d}})
+        set(best ${dl})
+      endif()
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+file(STRINGS ${FILES} files)
+set(problems "")
+foreach(f ${files})
+  if(NOT EXISTS ${f})
+    continue()
+  endif()
+  file(RELATIVE_PATH rel ${ROOT} ${f})
+  owner_of(${rel} me)
+  if(NOT me)
+    continue()
+  endif()
+  get_filename_component(here ${rel} DIRECTORY)
+  file(STRINGS ${f} lines REGEX "(#[ \t]*include|__has_include)[ \t]*[(]?[ \t]*\"")
+  foreach(line ${lines})
+    if(NOT line MATCHES "(#[ \t]*include|__has_include)[ \t]*[(]?[ \t]*\"([^\"]+)\"")
+      continue()
+    endif()
+    set(inc ${CMAKE_MATCH_2})
+    string(REGEX MATCH "^[^/]+" top "${inc}")
+    if(top IN_LIST our_tops AND inc MATCHES "/")
+      set(target ${inc})
+    elseif(here AND EXISTS ${ROOT}/${here}/${inc})
+      set(target ${here}/${inc})
+    else()
+      continue()  # a library's header
+    endif()
+    owner_of(${target} theirs)
+    if(NOT theirs)
+      string(REGEX MATCH "^[^/]+" theirs "${target}")
+      string(APPEND problems "  ${rel}: #include \"${inc}\": ${me} must not use ${theirs}/ (above every layer)\n")
+    elseif(NOT theirs IN_LIST ALLOWED_${me})
+      list(JOIN ALLOWED_${me} ", " may)
+      string(APPEND problems "  ${rel}: #include \"${inc}\": ${me} must not use ${theirs} (it may use ${may})\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "A layer includes a layer above it (the order is in CMakeLists.txt, \"layers\"):\n${problems}")
+endif()
+file(WRITE ${STAMP} "ok\n")
