@@ -1,5 +1,7 @@
 #include "app/game_main.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,15 +15,14 @@
 #include "engine/core/engine.h"
 #include "engine/core/scenes.h"
 #include "engine/platform/log.h"
+#include "engine/platform/open_url.h"
 #include "engine/platform/scenario.h"
 #include "engine/platform/screenshot.h"
 #include "scenes/level_sandbox.h"
 #include "scenes/scene_list.h"
 #include "engine/prefs/store.h"
-#include "services/ads/rewarded_videos.h"
-#include "vehicle/car_probe.h"
+#include "scenes/scenario_words.h"
 #include "vehicle/telemetry.h"
-#include "engine/physics/rigid_body.h"
 #include "engine/platform/sdl/window_app.h"
 
 #ifndef DT_VERSION
@@ -30,13 +31,13 @@
 
 namespace {
 
-engine::ScenarioHooks game_hooks();
-
 // Resolves --scene: a build index or a registered scene name.
 bool resolve_scene(const std::string& s, int& index) {
   char* end = nullptr;
+  errno = 0;
   const long v = std::strtol(s.c_str(), &end, 10);
   if (!s.empty() && end && *end == '\0') {
+    if (errno == ERANGE || v < 0 || v > INT_MAX) return false;
     if (!engine::SceneRegistry::instance().by_index(static_cast<int>(v))) return false;
     index = static_cast<int>(v);
     return true;
@@ -82,8 +83,9 @@ int drivetown_main(int argc, char** argv) {
     start_scene = 1;
   }
 
+  engine::ScenarioVocabulary words = game_scenario_words();
   std::vector<engine::ScenarioLine> script;
-  if (!opt.script.empty() && !engine::ScenarioRunner::load(opt.script, script, err)) {
+  if (!opt.script.empty() && !engine::ScenarioParser::load(opt.script, words, script, err)) {
     std::fprintf(stderr, "drivetown: %s\n", err.c_str());
     return 2;
   }
@@ -107,11 +109,11 @@ int drivetown_main(int argc, char** argv) {
     return 2;
   }
 
-  engine::ScenarioRunner runner(game, opt.script, std::move(script), game_hooks());
+  engine::ScenarioRunner runner(game, opt.script, std::move(script), std::move(words));
   const bool scripted = !opt.script.empty();
   const float dt = 1.0f / 60.0f;
-  long frames_limit = opt.frames;
-  if (opt.seconds > 0 && !opt.benchmark) frames_limit = static_cast<long>(opt.seconds / dt + 0.5);
+  // A benchmark ends on its own clock (--seconds is its measured time).
+  const long frames_limit = opt.benchmark ? opt.frames : frame_limit(opt, dt);
   long frame = 0;
 
   // --screenshot is taken from the last drawn frame, while the window is still open.
@@ -169,6 +171,8 @@ int drivetown_main(int argc, char** argv) {
     if (opt.benchmark) wo.vsync = false;  // measure the frame, not the display's rate
     // The windowed game plays its sound on the audio device; without one it stays silent.
     game.service<engine::AudioMixer>().open_device();
+    // Links open in the browser only for a player; a scripted run logs them.
+    if (!scripted) engine::use_system_browser();
     const int rc = engine::run_windowed(game, wo, [&](engine::Engine& e) {
       return step(e, e.time().unscaled_delta_time);
     });
@@ -182,40 +186,3 @@ int drivetown_main(int argc, char** argv) {
   return finish();
 }
 
-namespace {
-// The game's side of the scenario verbs: the player car, the next rewarded video, teleporting,
-// repairing.
-engine::ScenarioHooks game_hooks() {
-  engine::ScenarioHooks hooks;
-  hooks.ad = [](const std::string& outcome, std::string& error) {
-    ads::Outcome o;
-    if (!ads::parse_outcome(outcome, o)) {
-      error = "unknown ad outcome '" + outcome + "'";
-      return false;
-    }
-    ads::test_mode_service().set_next_outcome(o);
-    return true;
-  };
-  hooks.read_car = [](const std::string& what, float& value, std::string& error) {
-    if (read_player_car(what, value)) return true;
-    error = "no car tagged Player with a controller";
-    return false;
-  };
-  hooks.teleport = [](float x, float y, float z, float yaw, std::string& error) {
-    engine::SceneObject* p = engine::find_with_tag("Player");
-    if (!p) {
-      error = "no active object tagged Player";
-      return false;
-    }
-    p->node().set_position_and_rotation({x, y, z}, engine::euler(0, yaw, 0));
-    // A teleported car arrives at rest.
-    if (auto* body = p->get_component<engine::RigidBody>()) {
-      body->set_velocity({0, 0, 0});
-      body->set_angular_velocity({0, 0, 0});
-    }
-    return true;
-  };
-  hooks.repair = [](std::string& error) { return repair_player_car(error); };
-  return hooks;
-}
-}  // namespace

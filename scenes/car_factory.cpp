@@ -50,6 +50,8 @@ bool read_vehicle(const json& v, VehicleSpec& s, std::string& what) {
   if (!v.is_object()) return what = "expected an object", false;
   float number = 0, gears = 0;
   if (!read_number(v, "number", 1, 99, number, what)) return false;
+  if (v["number"].get<double>() != std::floor(v["number"].get<double>()))
+    return what = "number: expected a whole number", false;
   s.number = static_cast<int>(number);
   for (const char* key : {"name", "object"}) {
     if (!v.contains(key) || !v[key].is_string() || v[key].get<std::string>().empty())
@@ -514,7 +516,7 @@ bool parse_vehicles(const json& doc, std::vector<VehicleSpec>& out, std::string&
     const std::string where = "vehicles[" + std::to_string(i) + "]";
     if (!read_vehicle(list[i], s, what)) {
       const std::string id = list[i].is_object() && list[i].contains("number") && list[i]["number"].is_number()
-                                 ? " (number " + std::to_string(list[i]["number"].get<int>()) + ")"
+                                 ? " (number " + list[i]["number"].dump() + ")"
                                  : "";
       error = where + id + "." + what;
       return false;

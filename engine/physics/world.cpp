@@ -881,7 +881,9 @@ void process_contacts(PhysicsWorld& w) {
         enter ? c.on_trigger_enter(t) : c.on_trigger_stay(t);
       });
   }
-  for (auto& [key, pair] : hits) {
+  for (auto& hit : hits) {
+    const auto& key = hit.first;
+    const auto& pair = hit.second;
     if (!I.contacts.count(key)) continue;
     const Collision for_a = make_collision(pair, true);
     const Collision for_b = make_collision(pair, false);
