@@ -246,9 +246,40 @@ engine::SceneObject& build_traffic(const json& entry) {
 
 namespace {
 
-// Lit windows on every building of the scene: one mesh of glowing panes, a pseudo-random share of
-// them lit, on the four walls of each block in rows of storeys.
-std::shared_ptr<engine::Mesh> window_mesh(float lit_share) {
+// Lit windows on the buildings of the level files named (their "building" entries: at, footprint,
+// height, base, yaw): one mesh of glowing panes, a pseudo-random share of them lit, on the four
+// walls of each block in rows of storeys. The buildings themselves are merged into the city's
+// chunks, so their sizes are read where they are written.
+struct Block {
+  Vec3 centre;      // of the footprint, on its base
+  float w, d, h;    // footprint x, z and height, metres
+  float yaw;        // degrees
+};
+
+std::vector<Block> blocks_of(const std::vector<std::string>& files) {
+  std::vector<Block> out;
+  for (const std::string& f : files) {
+    json doc;
+    std::string error;
+    if (!engine::load_content_json(f, doc, error)) bad("rigs: windows: " + error);
+    for (const auto& e : doc.value("entries", json::array())) {
+      if (!e.is_object() || e.value("type", std::string()) != "building") continue;
+      const auto at = e.value("at", json::array({0, 0}));
+      const auto fp = e.value("footprint", json::array({10, 10}));
+      if (!at.is_array() || at.size() != 2 || !fp.is_array() || fp.size() != 2) continue;
+      Block b;
+      b.centre = {at[0].get<float>(), e.value("base", 0.0f), at[1].get<float>()};
+      b.w = fp[0].get<float>();
+      b.d = fp[1].get<float>();
+      b.h = e.value("height", 10.0f);
+      b.yaw = e.value("yaw", 0.0f);
+      out.push_back(b);
+    }
+  }
+  return out;
+}
+
+std::shared_ptr<engine::Mesh> window_mesh(const std::vector<Block>& blocks, float lit_share) {
   auto m = std::make_shared<engine::Mesh>();
   m->name = "lit windows";
   unsigned h = 2166136261u;
@@ -258,31 +289,29 @@ std::shared_ptr<engine::Mesh> window_mesh(float lit_share) {
     h ^= h << 5;
     return static_cast<float>(h % 1000u) / 1000.0f;
   };
-  auto quad = [&m](Vec3 c, Vec3 u, Vec3 v, Vec3 n) {
-    const auto base = static_cast<std::uint32_t>(m->vertices.size());
-    for (Vec3 p : {c - u - v, c + u - v, c + u + v, c - u + v}) {
-      m->vertices.push_back(p);
-      m->normals.push_back(n);
-    }
-    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m->indices.push_back(base + i);
-  };
-  for (engine::SceneObject* b : engine::Engine::current().find_all("Building")) {
-    const Vec3 c = b->node().position();
-    const Vec3 s = b->node().lossy_scale();
-    const float bottom = c.y - s.y * 0.5f;
+  for (const Block& b : blocks) {
+    const engine::Quat q = engine::euler(0, b.yaw, 0);
+    auto quad = [&](Vec3 c, Vec3 u, Vec3 v, Vec3 n) {
+      const auto base = static_cast<std::uint32_t>(m->vertices.size());
+      for (Vec3 p : {c - u - v, c + u - v, c + u + v, c - u + v}) {
+        m->vertices.push_back(b.centre + q * p);
+        m->normals.push_back(q * n);
+      }
+      for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m->indices.push_back(base + i);
+    };
     for (int face = 0; face < 4; ++face) {
       const bool along_x = face < 2;
       const float sign = face % 2 ? -1.0f : 1.0f;
       const Vec3 n = along_x ? Vec3{0, 0, sign} : Vec3{sign, 0, 0};
       const Vec3 t = along_x ? Vec3{1, 0, 0} : Vec3{0, 0, 1};
-      const float wall = along_x ? s.x : s.z;
-      const float depth = (along_x ? s.z : s.x) * 0.5f + 0.03f;
+      const float wall = along_x ? b.w : b.d;
+      const float depth = (along_x ? b.d : b.w) * 0.5f + 0.03f;
       const int cols = std::max(1, static_cast<int>(wall / 3.0f) - 1);
-      for (float y = bottom + 2.2f; y < bottom + s.y - 1.5f; y += 3.2f)
+      for (float y = 2.2f; y < b.h - 1.5f; y += 3.2f)
         for (int k = 0; k < cols; ++k) {
           if (next() > lit_share) continue;
           const float x = (static_cast<float>(k) + 1.0f) * wall / static_cast<float>(cols + 1) - wall * 0.5f;
-          quad(c + n * depth + t * x + Vec3{0, y - c.y, 0}, t * 0.7f, Vec3{0, 0.75f, 0}, n);
+          quad(n * depth + t * x + Vec3{0, y, 0}, t * 0.55f, Vec3{0, 0.65f, 0}, n);
         }
     }
   }
@@ -348,7 +377,10 @@ RigStyle rig_style(const json& r, const std::string& name) {
       auto glow = engine::Material::make("lit window", {0.2f, 0.2f, 0.2f, 1}, engine::MaterialLook::Emissive);
       glow->emission = vec3(w.value("color", json::array({1.0, 0.78, 0.45})), where + ".windows.color");
       auto& o = engine::create_object("LitWindows", &root);
-      o.add_component<engine::MeshHolder>(window_mesh(number(w, "lit_share", 0.4f, where + ".windows")));
+      std::vector<std::string> files;
+      for (const auto& f : w.value("buildings_from", json::array({"levels/open_world_city.json"})))
+        if (f.is_string()) files.push_back(f.get<std::string>());
+      o.add_component<engine::MeshHolder>(window_mesh(blocks_of(files), number(w, "lit_share", 0.4f, where + ".windows")));
       auto& rend = o.add_component<engine::Renderer>();
       rend.set_material(glow);
       rend.cast_shadows = false;
