@@ -22,7 +22,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/level/level.h"
-#include "engine/platform/content.h"
 #include "engine/platform/log.h"
 #include "scenes/car_factory.h"
 #include "scenes/level_types.h"
@@ -54,13 +53,9 @@ Run run(bool ai) {
     std::exit(1);
   }
   world.build(e);
-  nlohmann::json lanes;
-  std::string error;
-  if (!engine::load_content_json("levels/open_world_lanes.json", lanes, error)) {
-    std::printf("traffic_step: %s\n", error.c_str());
-    std::exit(1);
-  }
-  living_world::build_lanes(lanes, nlohmann::json::array());
+  // The level's own traffic goes; the runs place their own cars on the same slots.
+  for (engine::SceneObject* o : e.find_all_with_tag("AICar")) e.destroy(*o);
+  e.frame(kStep);
   const VKT_LaneNetwork& net = *e.find_component<VKT_LaneNetwork>();
   std::vector<VKT_CarControllerV3*> cars;
   {

@@ -1,6 +1,7 @@
 #include "scenes/living_world.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/level/level.h"
+#include "engine/platform/log.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/rigid_body.h"
@@ -72,41 +75,25 @@ std::vector<LampPost>& lamp_posts() {
 
 }  // namespace
 
-// --- lanes ----------------------------------------------------------------------------------
-
-void build_lanes(const json& lanes_doc, const json& zones) {
-  auto& o = engine::create_object("LaneNetwork");
-  auto& net = o.add_component<VKT_LaneNetwork>();
-  json doc = lanes_doc;
-  if (zones.is_array()) doc["speed_zones"] = zones;
-  std::string error;
-  if (!net.Load(doc, error)) bad(error);
-}
-
 // --- street lamps ---------------------------------------------------------------------------
 
-void build_street_lamps(const json& lamps, const json& style) {
-  if (!lamps.is_array()) bad("street_lamps: expected a list");
-  const float h = number(style, "height_m", 7.5f, "street_lamp");
-  const float arm = number(style, "arm_m", 2.0f, "street_lamp");
-  auto pole = engine::Material::make("lamp post", {0.24f, 0.25f, 0.27f, 1});
-  lamp_heads() = engine::Material::make("lamp head", {0.80f, 0.78f, 0.70f, 1});
-  lamp_posts().clear();
-  auto& root = engine::create_object("StreetLamps");
-  for (std::size_t i = 0; i < lamps.size(); ++i) {
-    const std::string where = "street_lamps[" + std::to_string(i) + "]";
-    const Vec3 at = xz(lamps[i].value("at", json()), where + ".at");
-    const float yaw = number(lamps[i], "yaw", 0.0f, where);
-    auto& post = engine::create_object("StreetLamp", &root);
-    post.node().set_position(at);
-    post.node().set_euler_angles({0, yaw, 0});
-    kit::box("Pole", &post, {0, h * 0.5f, 0}, {0.18f, h, 0.18f}, pole);
-    kit::box("Arm", &post, {0, h - 0.1f, arm * 0.5f}, {0.1f, 0.1f, arm}, pole);
-    auto& head = kit::box("Head", &post, {0, h - 0.25f, arm}, {0.35f, 0.15f, 0.7f}, lamp_heads());
-    head.get_component<engine::Renderer>()->cast_shadows = false;
-    post.add_component<engine::BoxCollider>(Vec3{0.2f, h, 0.2f}).set_center({0, h * 0.5f, 0});
-    lamp_posts().push_back({head.node().position()});
-  }
+namespace {
+std::shared_ptr<engine::Material> pole_material() {
+  static auto m = engine::Material::make("lamp post", {0.24f, 0.25f, 0.27f, 1});
+  return m;
+}
+}  // namespace
+
+void add_street_lamp(engine::SceneObject& post, Vec3 at, float yaw, float h, float arm) {
+  if (!lamp_heads()) lamp_heads() = engine::Material::make("lamp head", {0.80f, 0.78f, 0.70f, 1});
+  post.node().set_position(at);
+  post.node().set_euler_angles({0, yaw, 0});
+  kit::box("Pole", &post, {0, h * 0.5f, 0}, {0.18f, h, 0.18f}, pole_material());
+  kit::box("Arm", &post, {0, h - 0.1f, arm * 0.5f}, {0.1f, 0.1f, arm}, pole_material());
+  auto& head = kit::box("Head", &post, {0, h - 0.25f, arm}, {0.35f, 0.15f, 0.7f}, lamp_heads());
+  head.get_component<engine::Renderer>()->cast_shadows = false;
+  post.add_component<engine::BoxCollider>(Vec3{0.2f, h, 0.2f}).set_center({0, h * 0.5f, 0});
+  lamp_posts().push_back({head.node().position()});
 }
 
 // --- the trailer ----------------------------------------------------------------------------
@@ -196,9 +183,9 @@ engine::Template traffic_car(int number, unsigned seed, bool self) {
   }};
 }
 
-engine::SceneObject& build_traffic(const json& entry) {
+engine::SceneObject& build_traffic(const json& entry, engine::SceneObject* into) {
   // The level may already hold the traffic root (the activities switch it by its tag).
-  engine::SceneObject* existing = engine::find_with_tag("AICars");
+  engine::SceneObject* existing = into ? into : engine::find_with_tag("AICars");
   engine::SceneObject& root = existing ? *existing : engine::create_object("AICars");
   root.set_tag("AICars");
   const auto* net = engine::find_component<VKT_LaneNetwork>();
@@ -324,7 +311,7 @@ struct RigStyle {
   engine::Template rig;
 };
 
-RigStyle rig_style(const json& r, const std::string& name) {
+RigStyle rig_style(const json& r, const std::string& name, const std::string& template_name) {
   const std::string where = "rigs." + name;
   if (!r.is_object()) bad(where + ": expected an object");
   RigStyle out;
@@ -334,7 +321,7 @@ RigStyle rig_style(const json& r, const std::string& name) {
   out.sky->color = {horizon, 1.0f};
   out.sky->emission = vec3(sky.value("zenith", json::array({0.3, 0.5, 0.9})), where + ".sky.zenith");
   out.sky->stars = number(sky, "stars", 0.0f, where + ".sky");
-  out.rig = engine::Template{name == "day" ? "LightDay" : "LightNight", [r, where](engine::SceneObject& root) {
+  out.rig = engine::Template{template_name, [r, where](engine::SceneObject& root) {
     auto& look = root.add_component<LightingRig>();
     look.fogColor = vec3(r.value("fog_color", json::array({0.7, 0.78, 0.88})), where + ".fog_color");
     look.clearColor = vec3(r.value("clear_color", json::array({0.45, 0.62, 0.85})), where + ".clear_color");
@@ -391,23 +378,18 @@ RigStyle rig_style(const json& r, const std::string& name) {
 
 }  // namespace
 
-void build_night_mode(const json& rigs, engine::SceneObject* hud) {
-  if (!rigs.is_object() || !rigs.contains("day") || !rigs.contains("night")) bad("rigs: expected \"day\" and \"night\"");
-  const RigStyle day = rig_style(rigs["day"], "day");
-  const RigStyle night = rig_style(rigs["night"], "night");
-  auto& o = engine::create_object("NightMode");
-  auto& nm = o.add_component<NightMode>();
-  nm.SkyDay = day.sky;
-  nm.SkyNight = night.sky;
-  nm.LightDay = day.rig;
-  nm.LightNight = night.rig;
-  auto& repair = o.add_component<RepairCar>();
-  if (!hud) return;
+void add_hud_controls(engine::SceneObject& hud) {
+  auto* nmp = engine::find_component<NightMode>();
+  auto* rep = engine::find_component<RepairCar>();
+  if (!nmp || !rep) return;
+  NightMode& nm = *nmp;
+  RepairCar& repair = *rep;
+  engine::SceneObject* hudp = &hud;
   // Beside the pause control, in the options that cut-scenes hide.
   engine::SceneObject* options = nullptr;
-  for (engine::Node* n : hud->node().children())
+  for (engine::Node* n : hudp->node().children())
     if (n->object().tag() == "OptionsButton") options = &n->object();
-  engine::SceneObject& parent = options ? *options : *hud;
+  engine::SceneObject& parent = options ? *options : *hudp;
   engine::Ref<NightMode> r(nm);
   engine::Ref<RepairCar> rr(repair);
   kit::button("SetNight", parent, {0, 0}, {170, 0}, {150, 90}, "NIGHT", kit::kNeutral, [r] { if (r) r->SetNight(); }, 30);
@@ -415,18 +397,191 @@ void build_night_mode(const json& rigs, engine::SceneObject* hud) {
   kit::button("RepairTheCar", parent, {0, 0}, {510, 0}, {170, 90}, "REPAIR", kit::kGo, [rr] { if (rr) rr->RepairTheCar(); }, 30);
 }
 
-void build(engine::Engine& e, engine::SceneObject& hud) {
-  (void)e;
-  json doc, lanes;
-  std::string error;
-  if (!engine::load_content_json(kFile, doc, error)) engine::content_error(kFile, error);
-  const std::string lanes_file = doc.value("lanes", std::string("levels/open_world_lanes.json"));
-  if (!engine::load_content_json(lanes_file, lanes, error)) engine::content_error(lanes_file, error);
-  build_lanes(lanes, doc.value("speed_zones", json::array()));
-  build_street_lamps(lanes.value("street_lamps", json::array()), doc.value("street_lamp", json::object()));
-  if (doc.contains("trailer")) build_trailer(doc["trailer"]);
-  build_traffic(doc.value("traffic", json::object()));
-  build_night_mode(doc.value("rigs", json()), &hud);
+// --- level entry types ----------------------------------------------------------------------
+
+namespace {
+
+using engine::level::Build;
+using engine::level::BuildStep;
+using engine::level::Entry;
+
+json xz_json(engine::Vec2 v) { return json::array({v.x, v.y}); }
+json rgb_json(engine::Vec4 c) { return json::array({c.r, c.g, c.b}); }
+
+// What the living world's entries of one level build gather, put together once every entry is
+// built: the lane network (lane and junction ids turned into indices), then the traffic on it.
+struct LivingBuild : engine::level::SharedState {
+  struct LaneEntry {
+    std::string id;
+    json points;
+    float speed_kmh = 50;
+    std::vector<std::string> next;
+    std::string junction;
+  };
+  std::vector<LaneEntry> lanes;
+  std::vector<std::pair<std::string, json>> junctions;
+  json zones = json::array();
+  struct Traffic {
+    engine::SceneObject* root = nullptr;
+    json entry;
+    std::vector<std::string> clear_of;
+  };
+  std::vector<Traffic> traffic;
+  std::map<std::string, RigStyle> rigs;
+
+  LivingBuild() { lamp_posts().clear(); }
+
+  void finish(Build& b) override {
+    if (!lanes.empty()) {
+      std::map<std::string, int> lane_index, junction_index;
+      for (std::size_t i = 0; i < lanes.size(); ++i) lane_index[lanes[i].id] = static_cast<int>(i);
+      json doc = {{"lanes", json::array()}, {"junctions", json::array()}, {"speed_zones", zones}};
+      for (std::size_t i = 0; i < junctions.size(); ++i) {
+        junction_index[junctions[i].first] = static_cast<int>(i);
+        doc["junctions"].push_back(junctions[i].second);
+      }
+      for (const LaneEntry& l : lanes) {
+        json j = {{"points", l.points}, {"speed_kmh", l.speed_kmh}, {"next", json::array()}};
+        for (const std::string& n : l.next) j["next"].push_back(lane_index.at(n));
+        if (!l.junction.empty()) j["junction"] = junction_index.at(l.junction);
+        doc["lanes"].push_back(j);
+      }
+      auto& o = engine::create_object("LaneNetwork");
+      std::string error;
+      if (!o.add_component<VKT_LaneNetwork>().Load(doc, error)) engine::log_error(b.file() + ": lanes: " + error);
+    }
+    for (Traffic& t : traffic) {
+      json entry = t.entry;
+      entry["clear_of"] = json::array();
+      for (const std::string& id : t.clear_of)
+        if (engine::SceneObject* o = b.object(id)) {
+          const Vec3 p = o->node().position();
+          entry["clear_of"].push_back(json::array({p.x, p.z}));
+        }
+      build_traffic(entry, t.root);
+    }
+  }
+};
+
+BuildStep read_lane(Entry& e) {
+  LivingBuild::LaneEntry l;
+  l.id = e.id();
+  if (l.id.empty()) e.error("a lane needs an \"id\" (other lanes name it in \"next\")");
+  for (const Vec3& p : e.points("points", 2)) l.points.push_back(json::array({p.x, p.z}));
+  l.speed_kmh = static_cast<float>(e.number("speed_kmh", 1, 300, 50));
+  l.next = e.has("next") ? e.refs("next", "lane", 0) : std::vector<std::string>{};
+  l.junction = e.ref("junction", "junction", "");
+  return [l](Build& b, engine::SceneObject&) { b.shared<LivingBuild>().lanes.push_back(l); };
+}
+
+BuildStep read_junction(Entry& e) {
+  const engine::Vec2 at = e.vec2("at");
+  const double r = e.number("radius", 1, 200, 9);
+  const std::string id = e.id();
+  if (id.empty()) e.error("a junction needs an \"id\" (lanes name it)");
+  return [=](Build& b, engine::SceneObject&) {
+    b.shared<LivingBuild>().junctions.emplace_back(id, json{{"at", xz_json(at)}, {"radius_m", r}});
+  };
+}
+
+BuildStep read_speed_zone(Entry& e) {
+  const engine::Vec2 at = e.vec2("at");
+  const double r = e.number("radius", 1, 5000);
+  const double limit = e.number("limit_kmh", 1, 300);
+  return [=](Build& b, engine::SceneObject&) {
+    b.shared<LivingBuild>().zones.push_back({{"centre", xz_json(at)}, {"radius_m", r}, {"limit_kmh", limit}});
+  };
+}
+
+BuildStep read_street_lamp(Entry& e) {
+  const engine::Vec2 at = e.vec2("at");
+  const float yaw = static_cast<float>(e.number("yaw", -3600, 3600, 0));
+  const float h = static_cast<float>(e.number("height", 2, 30, 7.5));
+  const float arm = static_cast<float>(e.number("arm", 0, 10, 2.0));
+  return [=](Build& b, engine::SceneObject& self) {
+    b.shared<LivingBuild>();  // the lamp list starts empty with each build
+    add_street_lamp(self, {at.x, 0, at.y}, yaw, h, arm);
+  };
+}
+
+BuildStep read_trailer(Entry& e) {
+  const engine::Vec2 at = e.vec2("at");
+  const double yaw = e.number("yaw", -3600, 3600, 0);
+  return [=](Build&, engine::SceneObject&) { build_trailer({{"at", xz_json(at)}, {"yaw_deg", yaw}}); };
+}
+
+BuildStep read_traffic(Entry& e) {
+  json entry;
+  entry["count"] = e.integer("count", 0, 200, 20);
+  const int first = e.integer("first_vehicle", 1, 1000, 1);
+  const int last = e.integer("last_vehicle", 1, 1000, 15);
+  if (e.ok() && last < first) e.error("\"last_vehicle\" is below \"first_vehicle\"");
+  entry["vehicles"] = json::array();
+  for (int n = first; n <= last; ++n) entry["vehicles"].push_back(n);
+  entry["seed"] = e.integer("seed", 0, 1000000, 7);
+  entry["clear_radius_m"] = e.number("clear_radius", 0, 1000, 40);
+  const std::vector<std::string> clear = e.has("clear_of") ? e.refs("clear_of", "", 0) : std::vector<std::string>{};
+  return [=](Build& b, engine::SceneObject& self) {
+    b.shared<LivingBuild>().traffic.push_back({&self, entry, clear});
+  };
+}
+
+BuildStep read_lighting_rig(Entry& e) {
+  json r;
+  r["sky"] = {{"horizon", rgb_json(e.colour("horizon"))}, {"zenith", rgb_json(e.colour("zenith"))},
+              {"stars", e.number("stars", 0, 1, 0)}};
+  r["sun"] = {{"euler", [&] { const Vec3 v = e.vec3("sun_rotation", 3600.0f); return json::array({v.x, v.y, v.z}); }()},
+              {"color", rgb_json(e.colour("sun_colour", {1, 1, 1, 1}))},
+              {"intensity", e.number("sun_intensity", 0, 100, 1)},
+              {"shadows", e.flag("sun_shadows", false)}};
+  r["fog_color"] = rgb_json(e.colour("fog_colour"));
+  r["clear_color"] = rgb_json(e.colour("clear_colour"));
+  r["ambient_color"] = rgb_json(e.colour("ambient_colour"));
+  r["fog_start_m"] = e.number("fog_start", 0, 100000, 150);
+  r["fog_end_m"] = e.number("fog_end", 0, 100000, 700);
+  if (e.flag("street_lamps", false))
+    r["street_lamps"] = {{"color", rgb_json(e.colour("lamp_colour", {1.0f, 0.82f, 0.55f, 1}))},
+                         {"intensity", e.number("lamp_intensity", 0, 100, 2)},
+                         {"range_m", e.number("lamp_range", 1, 200, 22)},
+                         {"spot_angle", e.number("lamp_angle", 1, 179, 120)},
+                         {"glow", rgb_json(e.colour("lamp_glow", {1.0f, 0.85f, 0.55f, 1}))}};
+  if (e.flag("windows", false))
+    r["windows"] = {{"color", rgb_json(e.colour("window_colour", {1.0f, 0.78f, 0.45f, 1}))},
+                    {"lit_share", e.number("window_share", 0, 1, 0.4)},
+                    {"buildings_from", json::array({"levels/" + e.text("windows_on", "open_world_city.json")})}};
+  const std::string id = e.id(), tmpl = e.text("template");
+  if (id.empty()) e.error("a lighting rig needs an \"id\" (night_mode names it)");
+  return [=](Build& b, engine::SceneObject&) { b.shared<LivingBuild>().rigs[id] = rig_style(r, id, tmpl); };
+}
+
+BuildStep read_night_mode(Entry& e) {
+  const std::string day = e.ref("day", "lighting_rig"), night = e.ref("night", "lighting_rig");
+  return [=](Build& b, engine::SceneObject& self) {
+    auto& nm = self.add_component<NightMode>();
+    self.add_component<RepairCar>();
+    engine::Ref<NightMode> ref(nm);
+    b.link([ref, day, night](Build& bb) {
+      auto& rigs = bb.shared<LivingBuild>().rigs;
+      if (!ref || !rigs.count(day) || !rigs.count(night)) return;
+      ref->SkyDay = rigs[day].sky;
+      ref->LightDay = rigs[day].rig;
+      ref->SkyNight = rigs[night].sky;
+      ref->LightNight = rigs[night].rig;
+    });
+  };
+}
+
+}  // namespace
+
+void register_level_types(engine::level::Registry& r) {
+  r.add("lane", read_lane);
+  r.add("junction", read_junction);
+  r.add("speed_zone", read_speed_zone);
+  r.add("street_lamp", read_street_lamp);
+  r.add("trailer", read_trailer);
+  r.add("traffic", read_traffic);
+  r.add("lighting_rig", read_lighting_rig);
+  r.add("night_mode", read_night_mode);
 }
 
 }  // namespace living_world

@@ -238,8 +238,8 @@ void build_open_world(engine::Engine& e) {
   cam.set_tag("Camera");
   cam.get_component<VKT_CarCamera>()->MenuCam = true;
   cam.add_component<Titi_Deactivatebool>().Cam = &cam;
-  // Lanes, street lamps, the trailer, the traffic, day and night, repair (level data).
-  living_world::build(e, hud);
+  // Day and night and repair: the level's NightMode and RepairCar, bound to the HUD's controls.
+  living_world::add_hud_controls(hud);
 
   // Pause: the pause control on the options, and a panel with resume and back to the menu.
   auto& flow = e.create_object("SceneFlow");

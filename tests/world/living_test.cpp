@@ -7,16 +7,19 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/level/level.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/log.h"
 #include "engine/render/lighting.h"
 #include "scenes/car_factory.h"
+#include "scenes/level_types.h"
 #include "scenes/living_world.h"
 #include "scenes/scene_list.h"
 #include "vehicle/car_controller.h"
 #include "vkt/car_camera.h"
+#include "vkt/lane_network.h"
 #include "vkt/trailer.h"
 #include "vkt/wheel_collider.h"
 #include "world/night_mode.h"
@@ -315,6 +318,54 @@ TEST(YardTest, AHitchWithSomethingMissingSaysWhatAndHitchesNothing) {
     EXPECT_FALSE(y.trailer->enabled()) << c.what;
     EXPECT_EQ(y.attached_lines(), 0) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The living city as level entries: lanes and junctions named by id become the network's indices,
+// speed zones join it, and the traffic entry puts its cars on those lanes under its own object.
+TEST(LivingLevelTest, LaneEntriesBecomeTheNetworkAndTrafficDrivesIt) {
+  engine::set_log_quiet(true);
+  register_game_level_types();
+  const char* text = R"({
+    "format": 1,
+    "entries": [
+      {"type": "box", "position": [50, -0.5, 40], "size": [400, 1, 400], "material": "ground", "solid": true, "merge": false},
+      {"type": "junction", "id": "c1", "at": [100, 0]},
+      {"type": "junction", "id": "c0", "at": [0, 0], "radius": 12},
+      {"type": "lane", "id": "north", "points": [[100, 10], [100, 70]], "next": ["south"], "junction": "c1"},
+      {"type": "lane", "id": "south", "points": [[90, 80], [10, 80]], "speed_kmh": 30, "next": ["north"], "junction": "c0"},
+      {"type": "speed_zone", "at": [50, 80], "radius": 20, "limit_kmh": 20},
+      {"type": "object", "id": "roots", "name": "AICars", "tag": "AICars"},
+      {"type": "traffic", "id": "cars", "name": "Traffic", "parent": "roots", "count": 2, "first_vehicle": 3, "last_vehicle": 3}
+    ],
+    "materials": {"ground": {"colour": [0.3, 0.5, 0.3]}}
+  })";
+  engine::Engine e;
+  engine::level::Level level = engine::level::Level::parse("living_test.json", text);
+  ASSERT_TRUE(level.ok()) << (level.errors().empty() ? "" : level.errors().front());
+  ASSERT_TRUE(level.build(e));
+  auto* net = e.find_component<VKT_LaneNetwork>();
+  ASSERT_NE(net, nullptr);
+  ASSERT_EQ(net->lanes.size(), 2u);
+  EXPECT_EQ(net->lanes[0].next, std::vector<int>{1});
+  EXPECT_EQ(net->lanes[1].next, std::vector<int>{0});
+  EXPECT_EQ(net->lanes[0].junction, 0) << "c1 is the first junction entry";
+  EXPECT_EQ(net->lanes[1].junction, 1);
+  EXPECT_FLOAT_EQ(net->junctions[1].radius, 12.0f);
+  EXPECT_FLOAT_EQ(net->lanes[1].speed_kmh, 30.0f);
+  EXPECT_FLOAT_EQ(net->ZoneLimit({50, 0, 80}, 30.0f), 20.0f);
+  const auto cars = e.find_all_with_tag("AICar");
+  ASSERT_EQ(cars.size(), 2u);
+  for (engine::SceneObject* c : cars) EXPECT_EQ(c->parent(), level.object("cars"));
+
+  // A lane naming a lane that is not there refuses the level whole.
+  engine::level::Level broken = engine::level::Level::parse(
+      "living_broken.json", R"({"format": 1, "entries": [
+        {"type": "lane", "id": "a", "points": [[0, 0], [10, 0]], "next": ["b"]}]})");
+  EXPECT_FALSE(broken.ok());
 }
 
 }  // namespace
