@@ -8,12 +8,13 @@
 //
 // What is timed is Engine::frame at one physics step per frame: every component's step (the AI
 // driver's with it), the Bullet step and the wheels' rays, and the rest of the frame (sound,
-// lamps). Each run is repeated in alternating rounds and keeps its best.
+// lamps), in CPU time of the thread. Each run is repeated in five alternating rounds and keeps its
+// best.
 //
 //   ratio ai_driver: traffic / driven, CPU per car-step at N = 20   (goal: at most 1.15)
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU time of this thread: other work on the machine does not count against either run.
+double cpu_us() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 constexpr float kStep = 0.02f;
 constexpr int kCars = 20;
 constexpr int kWarmupSteps = 150;
@@ -86,12 +92,12 @@ Run run(bool ai) {
     drive();
     e.frame(kStep);
   }
-  const auto t0 = Clock::now();
+  const double t0 = cpu_us();
   for (int s = 0; s < kSteps; ++s) {
     drive();
     e.frame(kStep);
   }
-  const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+  const double us = cpu_us() - t0;
   Run r{us / kSteps / kCars, 0};
   for (VKT_CarControllerV3* c : cars) r.mean_speed += c->speed / kCars;
   return r;
@@ -102,7 +108,7 @@ Run run(bool ai) {
 int main() {
   engine::set_log_quiet(true);
   Run best_ai{1e30, 0}, best_driven{1e30, 0};
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 5; ++round) {
     for (bool ai : round % 2 ? std::vector<bool>{false, true} : std::vector<bool>{true, false}) {
       const Run r = run(ai);
       std::printf("  round %d %-8s N=%d  %6.2f us/car-step  (mean speed %.1f km/h)\n", round, ai ? "traffic" : "driven",

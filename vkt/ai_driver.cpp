@@ -105,27 +105,29 @@ float VKT_AIDriver::TurnAngle() const {
   return std::acos(std::clamp(glm::dot(d0, d1), -1.0f, 1.0f)) * engine::kRad2Deg;
 }
 
-void VKT_AIDriver::Track(const Vec3& pos) {
+float VKT_AIDriver::Track(const Vec3& pos) {
   const VKT_LaneNetwork& net = *net_;
   const auto& L = net.lanes[static_cast<std::size_t>(lane_)];
+  float off = 0.0f;
   if (!crossing_) {
-    s_ = net.Project(lane_, pos);
+    s_ = net.Project(lane_, pos, &off);
     if (s_ >= L.length() - 0.5f && next_ >= 0) {
       crossing_ = true;
       chord_ = 0.0f;
     }
-    return;
+    return off;
   }
   const Vec3 a = L.points.back(), b = net.lanes[static_cast<std::size_t>(next_)].points.front();
   const Vec3 d = b - a;
   const float len = glm::length(d);
   chord_ = len > 0.0f ? std::clamp(glm::dot(flat(pos) - a, d / len), 0.0f, len) : len;
   // On the next lane once past its first metre (or at the chord's end).
-  const float s_next = net.Project(next_, pos);
+  const float s_next = net.Project(next_, pos, &off);
   if (chord_ >= len - 0.5f || (s_next > 1.0f && s_next < 6.0f)) {
     Release();
     TakeLane(next_, s_next);
   }
+  return off;
 }
 
 float VKT_AIDriver::Headway(const Vec3& pos, const Vec3& fwd) const {
@@ -184,14 +186,12 @@ void VKT_AIDriver::on_physics_step() {
   const float dt = engine::Time::fixed_delta_time();
   if (!player_ && playerLookup_-- <= 0) {
     player_ = engine::find_with_tag("Player");
-    playerLookup_ = 60;  // once a second while the scene has none
+    playerLookup_ = 250;  // every 5 s while the scene has none (a look-up walks every object)
   }
 
   const Vec3 pos = node().position();
   const Vec3 fwd = unit_flat(node().forward());
-  Track(pos);
-  float off = 0.0f;
-  net->Project(crossing_ ? next_ : lane_, pos, &off);
+  const float off = Track(pos);
   const auto& L = net->lanes[static_cast<std::size_t>(lane_)];
 
   // --- how fast ---

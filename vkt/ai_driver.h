@@ -71,7 +71,7 @@ class VKT_AIDriver : public engine::Behaviour {
   void on_destroy() override;
 
  private:
-  void Track(const engine::Vec3& pos);
+  float Track(const engine::Vec3& pos);  // follows the car along its lane; how far off it, m
   void TakeLane(int lane, float s);
   int PickNext(int lane);
   engine::Vec3 PathPoint(float ahead) const;
