@@ -59,6 +59,9 @@ class Component : public Object {
   virtual void on_trigger_stay(Collider& /*other*/) {}
   virtual void on_trigger_exit(Collider& /*other*/) {}
   virtual void on_collision(const Collision& /*collision*/) {}
+  // Its object, or an ancestor of it, was just moved under another parent (colliders join the
+  // rigid body above them so).
+  virtual void on_parent_changed() {}
   // The interface pass, once per drawn frame after the world has been drawn (only on components
   // that override it, as with on_frame).
   virtual void on_interface();

@@ -54,4 +54,10 @@ void SceneObject::set_tag(std::string t) {
 
 void SceneObject::attach(std::unique_ptr<Component> c) { engine_.attach_component(*this, std::move(c)); }
 
+void SceneObject::parent_changed() {
+  for (const auto& c : components_)
+    if (!c->destroyed_ && c->created_) c->on_parent_changed();
+  for (Node* ch : node_.children()) ch->object().parent_changed();
+}
+
 }  // namespace engine

@@ -93,6 +93,9 @@ class SceneObject : public Object {
   int scene_index() const { return scene_index_; }
   bool kept_across_loads() const { return kept_; }
   std::uint64_t creation_order() const { return order_; }
+  // Tells the components of this object and its descendants that the parent chain changed
+  // (Node::set_parent calls it).
+  void parent_changed();
   bool marked_for_destroy() const { return destroy_marked_; }
 
  private:

@@ -157,7 +157,16 @@ uniform vec3 u_horizon;
 uniform vec3 u_zenith;
 uniform int u_fog;
 uniform vec3 u_fog_color;
+uniform float u_stars;
 out vec4 o_color;
+// A star in some of the cells of a fine grid over the directions: bright where its hash clears
+// the threshold, fading towards the horizon.
+float star(vec3 dir) {
+  vec3 cell = floor(dir * 220.0);
+  float h = fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
+  float keep = 1.0 - 0.035 * u_stars;
+  return h > keep ? (h - keep) / (1.0 - keep) : 0.0;
+}
 void main() {
   vec4 a = u_inv_view_proj * vec4(v_ndc, -1.0, 1.0);
   vec4 b = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
@@ -166,6 +175,7 @@ void main() {
   vec3 c;
   if (t >= 0.0) c = mix(u_horizon, u_zenith, pow(t, 0.6));
   else c = mix(u_horizon, u_horizon * 0.55, clamp(-t * 4.0, 0.0, 1.0));
+  if (u_stars > 0.0 && t > 0.0) c += vec3(0.9, 0.92, 1.0) * star(dir) * smoothstep(0.05, 0.35, t);
   if (u_fog == 1) c = mix(c, u_fog_color, (1.0 - smoothstep(0.0, 0.22, abs(t))) * 0.85);
   o_color = vec4(c, 1.0);
 }
@@ -1002,6 +1012,7 @@ void SceneRenderer::draw_sky(Frame& f) {
   set_uniform(sky_program_, "u_inv_view_proj", glm::inverse(view_.view_projection));
   set_uniform(sky_program_, "u_horizon", Vec3(lighting.sky->color));
   set_uniform(sky_program_, "u_zenith", lighting.sky->emission);
+  set_uniform(sky_program_, "u_stars", lighting.sky->stars);
   set_uniform(sky_program_, "u_fog", lighting.fog ? 1 : 0);
   set_uniform(sky_program_, "u_fog_color", lighting.fog_color);
   glBindVertexArray(empty_vao_);

@@ -582,7 +582,10 @@ void sync_joint(WorldImpl& I, JointState& j) {
     const float twist = c.twist_limit() > 0 ? c.twist_limit() * kDeg2Rad : SIMD_PI * 0.99f;
     std::unique_ptr<btConeTwistConstraint> ct;
     if (b) ct = std::make_unique<btConeTwistConstraint>(*a->body, *b->body, frame_a, frame_b);
-    else ct = std::make_unique<btConeTwistConstraint>(*a->body, frame_a);
+    // Held to the world: Bullet's one-body form would read frame_a, a frame in the body's own
+    // space, as a world frame and pull the anchor to that place; the world's fixed body takes the
+    // world frame of the anchor instead.
+    else ct = std::make_unique<btConeTwistConstraint>(*a->body, btTypedConstraint::getFixedBody(), frame_a, frame_b);
     ct->setLimit(swing, swing, twist);
     j.constraint = std::move(ct);
   } else if (b) {
@@ -884,7 +887,9 @@ void process_contacts(PhysicsWorld& w) {
         enter ? c.on_trigger_enter(t) : c.on_trigger_stay(t);
       });
   }
-  for (auto& [key, pair] : hits) {
+  for (auto& hit : hits) {
+    const auto& key = hit.first;
+    const auto& pair = hit.second;
     if (!I.contacts.count(key)) continue;
     const Collision for_a = make_collision(pair, true);
     const Collision for_b = make_collision(pair, false);
