@@ -173,7 +173,9 @@ def level_roads(path):
             pts = [[p[0], p[-1]] for p in e["points"]]
             roads.append({"points": pts, "width_m": e.get("width", 12.0)})
         elif (e.get("type") == "box" and e.get("material") == "asphalt" and e.get("parent") == "Roads"
-              and not e.get("yaw")):
+              and not e.get("yaw") and not e.get("id", "").startswith("Circuit")):
+            # The circuit and its link road are closed to traffic: its gates open for anything
+            # that drives through them.
             (x, _, z), (sx, _, sz) = e["position"], e["size"]
             if sx >= sz:
                 roads.append({"points": [[x - sx / 2, z], [x + sx / 2, z]], "width_m": sz})
