@@ -7,6 +7,7 @@
 
 #include "activities/popups.h"
 #include "activities/race_course.h"
+#include "activities/race_ghost.h"
 #include "activities/speed_bands.h"
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
@@ -122,12 +123,14 @@ engine::Routine RaceSequence(Car& car, int n) {
   set_active(car.DriftIcon, false);
   press_handbrake(car, false);
   set_text(car.StartCounter, "START");
+  RaceGhost::of_scene().begin(car, n, race.limit_s);
   co_await engine::wait_seconds(kCountdownStepSeconds);
   // 5. The limit runs out ...
   set_text(car.StartCounter, "");
   co_await engine::wait_seconds(race.limit_s);
   // 6. ... and with the car still racing, the race has failed (2 s after the clock read 0).
   if (car.inmission != 1) co_return;
+  RaceGhost::of_scene().abandon();
   car.stop = true;
   set_active(r.Failed, true);
   car.inmission = 0;
@@ -149,6 +152,7 @@ void Finish(Car& car, int n) {
   car.raceSequence[n - 1] = {};
   car.inmission = 0;
   record_time(car, n, race.limit_s - car.timeleft);
+  RaceGhost::of_scene().finish(race.limit_s - car.timeleft);
   set_active(r.Finished, true);
   set_active(r.Icon, true);
   set_active(car.DriftIcon, true);
