@@ -36,6 +36,9 @@ Engine::~Engine() {
   physics_list_.clear();
   frame_list_.clear();
   late_list_.clear();
+  interface_list_.clear();
+  type_lists_.clear();
+  tagged_.clear();
   objects_.clear();
   tearing_down_ = true;
   service_cache_.clear();
@@ -44,6 +47,11 @@ Engine::~Engine() {
 }
 
 std::size_t Engine::next_service_slot() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
+}
+
+std::size_t Engine::next_type_slot() {
   static std::atomic<std::size_t> next{0};
   return next++;
 }
@@ -76,6 +84,7 @@ SceneObject& Engine::create_object(std::string name, SceneObject* parent) {
   ref.order_ = next_order_++;
   ref.scene_index_ = scene_index_;
   objects_.push_back(std::move(obj));
+  tagged_[ref.tag_].push_back(&ref);  // the newest object: the end of its tag's list
   if (parent) {
     ref.node().set_parent(&parent->node(), false);
     if (parent->node().root().object().kept_) ref.scene_index_ = -1;
@@ -102,6 +111,8 @@ void Engine::attach_component(SceneObject& o, std::unique_ptr<Component> c) {
   physics_list_.push_back(raw);
   frame_list_.push_back(raw);
   late_list_.push_back(raw);
+  interface_list_.push_back(raw);
+  index_component(raw);
   if (build_depth_ > 0) {
     raw->awaiting_build_ = true;
     pending_create_.push_back(raw);
@@ -236,10 +247,70 @@ void Engine::refresh_phase_lists() {
   physics_list_.clear();
   frame_list_.clear();
   late_list_.clear();
+  interface_list_.clear();
   for (Component* c : components_) {
     if (c->hooks_ & Component::kPhysicsHook) physics_list_.push_back(c);
     if (c->hooks_ & Component::kFrameHook) frame_list_.push_back(c);
     if (c->hooks_ & Component::kLateFrameHook) late_list_.push_back(c);
+    if (c->hooks_ & Component::kInterfaceHook) interface_list_.push_back(c);
+  }
+}
+
+// --- indexes ------------------------------------------------------------------------------------
+
+const std::vector<Component*>& Engine::indexed(std::size_t slot, bool (*matches)(const Component*)) const {
+  if (slot >= type_lists_.size()) type_lists_.resize(slot + 1);
+  if (!type_lists_[slot]) type_lists_[slot] = std::make_unique<TypeList>();
+  TypeList& t = *type_lists_[slot];
+  t.matches = matches;
+  t.list.clear();
+  for (Component* c : components_)
+    if (c->alive() && matches(c)) t.list.push_back(c);
+  return t.list;
+}
+
+void Engine::index_component(Component* c) {
+  if (type_lists_.empty()) return;
+  std::vector<signed char>& known = kind_matches_[std::type_index(typeid(*c))];
+  if (known.size() < type_lists_.size()) known.resize(type_lists_.size(), -1);
+  for (std::size_t slot = 0; slot < type_lists_.size(); ++slot) {
+    if (!type_lists_[slot]) continue;
+    TypeList& t = *type_lists_[slot];
+    if (known[slot] < 0) known[slot] = t.matches(c) ? 1 : 0;
+    // Creation order is attach order: the newest component goes at the end.
+    if (known[slot]) t.list.push_back(c);
+  }
+}
+
+void Engine::retag(SceneObject& o, const std::string& old_tag) {
+  if (o.order_ == 0) return;  // not one of this engine's objects
+  if (auto it = tagged_.find(old_tag); it != tagged_.end()) {
+    auto& list = it->second;
+    // Objects are mostly tagged right after they are made: look from the end.
+    for (auto r = list.rbegin(); r != list.rend(); ++r)
+      if (*r == &o) {
+        list.erase(std::next(r).base());
+        break;
+      }
+    if (list.empty()) tagged_.erase(it);
+  }
+  auto& list = tagged_[o.tag_];
+  const auto at = std::upper_bound(list.begin(), list.end(), o.order_,
+                                   [](std::uint64_t order, const SceneObject* x) { return order < x->order_; });
+  list.insert(at, &o);
+}
+
+void Engine::unindex_dead_objects() {
+  std::vector<const std::string*> tags;
+  for (const auto& o : objects_)
+    if (!o->alive() && std::find_if(tags.begin(), tags.end(), [&](const std::string* t) { return *t == o->tag_; }) ==
+                           tags.end())
+      tags.push_back(&o->tag_);
+  for (const std::string* t : tags) {
+    auto it = tagged_.find(*t);
+    if (it == tagged_.end()) continue;
+    std::erase_if(it->second, [](const SceneObject* x) { return !x->alive(); });
+    if (it->second.empty()) tagged_.erase(it);
   }
 }
 
@@ -250,11 +321,14 @@ void Engine::purge() {
   components_.erase(std::remove_if(components_.begin(), components_.end(),
                                    [](Component* c) { return !c->alive(); }),
                     components_.end());
+  for (auto& t : type_lists_)
+    if (t) std::erase_if(t->list, [](const Component* c) { return !c->alive(); });
   auto dead_comp = [](Component* c) { return !c->alive(); };
   pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(), dead_comp),
                        pending_start_.end());
   pending_create_.erase(std::remove_if(pending_create_.begin(), pending_create_.end(), dead_comp),
                         pending_create_.end());
+  unindex_dead_objects();
   for (auto& o : objects_) {
     if (!o->alive()) continue;
     auto& cs = o->components_;
@@ -286,15 +360,19 @@ void Engine::run_destruction() {
 }
 
 SceneObject* Engine::find_with_tag(const std::string& tag) const {
-  for (const auto& o : objects_)
-    if (o->alive() && o->tag_ == tag && o->active_in_hierarchy()) return o.get();
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return nullptr;
+  for (SceneObject* o : it->second)
+    if (o->alive() && o->active_in_hierarchy()) return o;
   return nullptr;
 }
 
 std::vector<SceneObject*> Engine::find_all_with_tag(const std::string& tag) const {
   std::vector<SceneObject*> out;
-  for (const auto& o : objects_)
-    if (o->alive() && o->tag_ == tag && o->active_in_hierarchy()) out.push_back(o.get());
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return out;
+  for (SceneObject* o : it->second)
+    if (o->alive() && o->active_in_hierarchy()) out.push_back(o);
   return out;
 }
 
@@ -398,6 +476,15 @@ void Engine::run_starts() {
     if (!lives[i]->alive || c->destroyed_ || c->started_ || !c->enabled_called_) continue;
     c->started_ = true;
     c->on_start();
+  }
+}
+
+void Engine::run_interface() {
+  refresh_phase_lists();
+  for (std::size_t i = 0; i < interface_list_.size(); ++i) {
+    Component* c = interface_list_[i];
+    if ((c->hooks_ & Component::kInterfaceHook) && ticking(c) && c->started_ && c->is_active_and_enabled())
+      c->on_interface();
   }
 }
 

@@ -45,6 +45,13 @@ SceneObject* SceneObject::find(const std::string& path) const {
   return const_cast<SceneObject*>(cur);
 }
 
+void SceneObject::set_tag(std::string t) {
+  if (t == tag_) return;
+  std::string old = std::move(tag_);
+  tag_ = std::move(t);
+  engine_.retag(*this, old);
+}
+
 void SceneObject::attach(std::unique_ptr<Component> c) { engine_.attach_component(*this, std::move(c)); }
 
 }  // namespace engine

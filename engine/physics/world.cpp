@@ -39,6 +39,10 @@ WorldImpl::WorldImpl() {
   // Split impulse keeps penetration recovery out of the velocities: a box resting on the ground
   // does not gain the small upward kicks that read as jitter.
   world.getSolverInfo().m_splitImpulse = 1;
+  // Only moving things get their bounds refreshed by a step; a static collider's are refreshed
+  // when game code moves it (sync_transforms). A city's hundreds of buildings then cost nothing
+  // per step.
+  world.setForceUpdateAllAabbs(false);
 }
 
 void bump_static_meshes(WorldImpl& I) {
@@ -409,7 +413,9 @@ void attach(WorldImpl& I, ColliderState& s, BodyState* body) {
   if (c.is_trigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   flags |= body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
   obj->setCollisionFlags(flags);
-  if (body) obj->setActivationState(DISABLE_DEACTIVATION);
+  // A static collider never moves by itself: asleep, the step leaves its bounds alone (it still
+  // meets every awake body).
+  obj->setActivationState(body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   s.object = std::move(obj);
   if (body) place_rider(s);
   else s.object->setWorldTransform(world_pose(c));
