@@ -140,6 +140,7 @@ void link_camera(lv::Build& b, const std::string& id, std::function<void(engine:
 lv::BuildStep read_race(lv::Entry& e) {
   names_itself(e);
   const int n = e.integer("number", 1, 5);
+  e.unique("race number", std::to_string(n));
   const std::string title = e.text("title", "");
   const std::string description = e.text("description", "");
   const Spot icon = ground(e, "position", "yaw");
@@ -298,6 +299,7 @@ lv::BuildStep read_zone(lv::Entry& e) {
 lv::BuildStep read_coin(lv::Entry& e) {
   names_itself(e);
   const int n = e.integer("number", 1, 30);
+  e.unique("coin number", std::to_string(n));
   const Vec3 at = e.vec3("position");
   return [=](lv::Build& b, engine::SceneObject& o) {
     ActivityHud& h = hud_of(b);
@@ -313,6 +315,7 @@ lv::BuildStep read_coin(lv::Entry& e) {
 lv::BuildStep read_jump(lv::Entry& e) {
   names_itself(e);
   const int n = e.integer("number", 1, 99);
+  e.unique("jump number", std::to_string(n));
   const Spot s = ground(e, "position", "yaw");
   return [=](lv::Build& b, engine::SceneObject& root) {
     ActivityHud& h = hud_of(b);
@@ -334,6 +337,7 @@ lv::BuildStep read_jump(lv::Entry& e) {
 lv::BuildStep read_scenery(lv::Entry& e) {
   names_itself(e);
   const std::string spot = e.choice("spot", {"Budapest", "Wien"}, "Budapest");
+  e.unique("scenery spot", spot);
   const std::string caption = e.text("caption");
   const Spot offer = ground(e, "offer", "offer_yaw");
   const Spot view = ground(e, "viewpoint", "viewpoint_yaw");
@@ -469,6 +473,7 @@ lv::BuildStep read_drift_marker(lv::Entry& e) {
 lv::BuildStep read_circuit(lv::Entry& e) {
   names_itself(e);
   const float limit = static_cast<float>(e.number("limit_s", 1, 3600, 60));
+  e.unique("circuit", "QuestCircuitRace1");
   const Spot offer = ground(e, "offer", "offer_yaw");
   const Spot start = ground(e, "start", "start_yaw");
   const std::vector<FlyBy> cams = three_cameras(e);

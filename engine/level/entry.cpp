@@ -367,6 +367,7 @@ std::size_t Entry::list(const char* key, std::size_t min_count, std::size_t max_
     read(item, i);
     item.check_unknown_fields();
     for (const std::string& p : item.problems_) problems_.push_back(p);
+    for (const auto& c : item.claims_) claims_.push_back(c);
     for (Reference r : item.references_) {
       r.field = path + "." + r.field;
       references_.push_back(std::move(r));

@@ -92,6 +92,11 @@ class Entry {
   std::size_t list(const char* key, std::size_t min_count, std::size_t max_count,
                    const std::function<void(Entry& item, std::size_t index)>& read);
 
+  // Claims `value` under `kind` for this entry alone in the level (a race's number, a coin's):
+  // a second entry claiming the same is refused, naming the first.
+  void unique(const std::string& kind, const std::string& value) { claims_.push_back({kind, value}); }
+  const std::vector<std::pair<std::string, std::string>>& claims() const { return claims_; }
+
   // Records a problem of this entry ("what" says which field and what is wrong).
   void error(const std::string& what);
   // The key as messages name it: "position", or "links[4].position" in an item of a list.
@@ -121,6 +126,7 @@ class Entry {
   std::set<std::string> read_;
   std::vector<std::string> problems_;
   std::vector<Reference> references_;
+  std::vector<std::pair<std::string, std::string>> claims_;
 };
 
 }  // namespace engine::level

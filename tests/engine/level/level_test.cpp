@@ -26,13 +26,15 @@ using engine::level::Registry;
 
 namespace {
 
-// The standard types and one game type, "coin", which refers to a marker and asks for a value.
+// The standard types and two game types: "coin", which refers to a marker and asks for a value no
+// other coin has, and "route" (below), which holds a list of objects.
 Registry& types() {
   static Registry r = [] {
     Registry t;
     level::register_standard_types(t);
     t.add("coin", [](level::Entry& e) -> level::BuildStep {
       const int value = e.integer("value", 1, 1000);
+      e.unique("coin value", std::to_string(value));  // no two coins of one value
       const std::string next = e.ref("next", "coin", "");
       const std::string home = e.ref("home", "marker", "");
       return [value, next, home](level::Build& b, SceneObject& self) {
@@ -147,6 +149,8 @@ TEST_F(LevelDir, EachKindOfProblemRefusesTheLevelNamingFileEntryAndWhat) {
       {"id used twice", level_with(good + ", " + good), "entry spawn (marker): the id \"spawn\" is also used by"},
       {"choice not offered", level_with(R"({"type": "trigger", "id": "t", "position": [0, 0, 0], "shape": "cone"})"),
        "entry t (trigger): \"shape\" is \"cone\", not one of box, sphere"},
+      {"a value two entries claim", level_with(R"({"type": "coin", "id": "c1", "value": 5}, {"type": "coin", "id": "c2", "value": 5})"),
+       "entry c2 (coin): the coin value 5 is also taken by level.json: entry c1 (coin)"},
       {"list of objects too short", level_with(R"({"type": "route", "id": "r", "stops": []})"),
        "entry r (route): \"stops\" must be a list of 1..3 objects, not 0"},
       {"item not an object", level_with(R"({"type": "route", "id": "r", "stops": [[0, 0]]})"),
