@@ -1,5 +1,6 @@
 #include "scenes/level_types.h"
 
+#include "activities/level_types.h"
 #include "economy/level_types.h"
 #include "engine/level/standard/standard.h"
 #include "scenes/living_world.h"
@@ -8,6 +9,7 @@ void register_game_level_types() {
   static const bool once = [] {
     auto& r = engine::level::standard_registry();
     register_economy_level_types(r);
+    register_activity_level_types(r);
     living_world::register_level_types(r);
     return true;
   }();

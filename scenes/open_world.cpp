@@ -1,7 +1,7 @@
 // Scene 1: the open world. Its world is content/levels/open_world.json (a green plain with the
-// city of two districts, the fuel station, the spawn point and the camera) and its activities
-// content/levels/open_world_activities.json (races, cameras, coins, scenery, jumps, info, the
-// circuit, with their HUD parts); here are the chosen car (LoadCarSelected), its tuning
+// city of two districts, the fuel station, the spawn point and the camera, and the activities of
+// open_world_activities.json: races, cameras, coins, scenery, jumps, info, the circuit, which
+// build their HUD parts on the canvas made here first, before the car that finds them); here are the chosen car (LoadCarSelected), its tuning
 // (LoadStats) and plates (NumberPlate), and the HUD canvas "CanvasVKT" with the wallet, the HUD
 // switch, the dashboard, the on-screen controls and the pause controls.
 
@@ -23,7 +23,6 @@
 #include "garage/load_stats.h"
 #include "garage/number_plate.h"
 #include "garage/select_car_final.h"
-#include "scenes/activity_level.h"
 #include "scenes/garage_cars.h"
 #include "scenes/living_world.h"
 #include "scenes/level_types.h"
@@ -196,12 +195,6 @@ void build_open_world(engine::Engine& e) {
   auto& manager = e.create_object("VKTSceneManager");
   manager.add_component<VKT_SceneManager>();
   world.object("camera")->add_component<VKT_CarCamera>();  // the scene manager points it at the player's car
-  // The activities and their HUD parts (content/levels/open_world_activities.json), before the
-  // car: it finds them by tag at its creation.
-  ActivityLevel activities;
-  activities.hud = &hud;
-  activities.camera = world.object("camera");
-  build_activity_level("levels/open_world_activities.json", activities);
   // The follow camera circles the car for two seconds before it follows it.
   engine::SceneObject& cam = *world.object("camera");
   cam.set_tag("Camera");

@@ -221,26 +221,36 @@ def cams_around(x, z, yaw):
     """Three fly-by cameras on a start point: ahead looking back, to the side, high behind."""
     fx, fz = math.sin(math.radians(yaw)), math.cos(math.radians(yaw))
     rx, rz = fz, -fx
-    return [
+    return cams([
         [r2(x + fx * 18 + rx * 4), 2.2, r2(z + fz * 18 + rz * 4), x, 0.8, z],
         [r2(x + rx * 12), 1.5, r2(z + rz * 12), x, 0.8, z],
         [r2(x - fx * 14), 9, r2(z - fz * 14), r2(x + fx * 60), 0, r2(z + fz * 60)],
-    ]
+    ])
+
+
+def cams(six):
+    """Cameras as the level reads them, from [x, y, z, target x, y, z] each."""
+    return [{"position": c[:3], "look_at": c[3:]} for c in six]
+
+
+def spot(p):
+    """A point on the ground with its heading, from [x, z, yaw]."""
+    return {"position": p[:2], "yaw": p[2]}
 
 
 # (number, waypoints, links, resets, title, description). The start is the first waypoint, the
 # finish the last; the links are spread between.
 races = [
-    (1, [(43, 120), (43, RING_N), (-440, RING_N)], 8, ["11"], "NORTH SPRINT",
+    (1, [(43, 120), (43, RING_N), (-440, RING_N)], 8, "11", "NORTH SPRINT",
      "Up the avenue and west along the ring. Traffic is cleared for this one."),
-    (2, [(-440, 0), (-1150, 0), (-1150, 450), (-650, 450), (-650, 150), (-900, 150), (-900, 220)], 10, ["11"],
+    (2, [(-440, 0), (-1150, 0), (-1150, 450), (-650, 450), (-650, 150), (-900, 150), (-900, 220)], 10, "11",
      "BUDAPEST LOOP", "Round the old district's streets to the monument square."),
-    (3, [(460, 0), (1100, 0), (1100, 150), (700, 150), (700, 600)], 10, ["11"], "WIEN DASH",
+    (3, [(460, 0), (1100, 0), (1100, 150), (700, 150), (700, 600)], 10, "11", "WIEN DASH",
      "Through the east district, finishing by the palace."),
     (4, [(-1200, RING_S), (RING_X, RING_S), (RING_X, RING_N), (-RING_X, RING_N), (-RING_X, RING_S),
-         (-1250, RING_S)], 109, ["110"], "GRAND TOUR",
+         (-1250, RING_S)], 109, "110", "GRAND TOUR",
      "The whole ring road, 109 checkpoints and the finish. The tank is topped up on the way."),
-    (5, [(-1250, 0), (1250, 0)], 10, ["11", "110"], "BOULEVARD RUN",
+    (5, [(-1250, 0), (1250, 0)], 10, "both", "BOULEVARD RUN",
      "Flat out down the 2.5 km boulevard."),
 ]
 
@@ -252,18 +262,18 @@ for number, wps, links, resets, title, desc in races:
     fx, fz = wps[-1]
     icon_back = 22
     acts.append({
-        "type": "race", "number": number, "title": title, "description": desc,
-        "icon": [r2(sx - math.sin(math.radians(start_yaw)) * icon_back),
-                 r2(sz - math.cos(math.radians(start_yaw)) * icon_back)],
-        "start": [sx, sz, start_yaw],
-        "cams": cams_around(sx, sz, start_yaw),
-        "links": pts,
-        "finish": [fx, fz, yaw_of(fx - wps[-2][0], fz - wps[-2][1])],
+        "type": "race", "id": "race%d" % number, "number": number, "title": title, "description": desc,
+        "position": [r2(sx - math.sin(math.radians(start_yaw)) * icon_back),
+                     r2(sz - math.cos(math.radians(start_yaw)) * icon_back)],
+        "start": [sx, sz], "start_yaw": start_yaw,
+        "cameras": cams_around(sx, sz, start_yaw),
+        "links": [spot(p) for p in pts],
+        "finish": [fx, fz], "finish_yaw": yaw_of(fx - wps[-2][0], fz - wps[-2][1]),
         "resets": resets,
         "width": 24 if number in (4,) else 30,
     })
 
-# The traffic root "AICars" is an entry of the living city (open_world_living.json).
+acts.append({"type": "ai_cars", "id": "ai_cars", "name": "AICars", "tag": "AICars", "position": [0, 0, 0]})
 
 # Speed triggers read by the car (tag, letter per placement) and camera components (flags).
 speed_triggers = [
@@ -273,7 +283,7 @@ speed_triggers = [
     ("Speed200", "B", (-700, 0), 90, 28),
 ]
 for tag, letter, (x, z), yaw, w in speed_triggers:
-    acts.append({"type": "speed_trigger", "name": tag + letter, "tag": tag, "pos": [x, z], "yaw": yaw, "width": w})
+    acts.append({"type": "speed_trigger", "id": tag + letter, "tag": tag, "position": [x, z], "yaw": yaw, "width": w})
 
 cameras = [
     ("A", (-1150, 300), 0, ["speed80"]),
@@ -283,8 +293,10 @@ cameras = [
     ("E", (RING_X // 2, RING_N), 90, ["speed120"]),
 ]
 for letter, (x, z), yaw, flags in cameras:
-    acts.append({"type": "speed_camera", "name": "SpeedCamera" + letter, "pos": [x, z], "yaw": yaw,
-                 "width": 28 if "speed200" in flags else 18, "flags": flags})
+    cam = {"type": "speed_camera", "id": "SpeedCamera" + letter, "position": [x, z], "yaw": yaw,
+           "width": 28 if "speed200" in flags else 18}
+    cam.update({f: True for f in flags})
+    acts.append(cam)
 
 zones = [
     ("SpeedLimit50", "A", (-460, 150), 90, 16), ("SpeedLimit50", "B", (-460, 450), 90, 16),
@@ -294,7 +306,7 @@ zones = [
     ("NoSpeedLimit", "C", (43, 20), 0, 16),
 ]
 for tag, letter, (x, z), yaw, w in zones:
-    acts.append({"type": "speed_limit_zone", "name": tag + letter, "tag": tag, "pos": [x, z], "yaw": yaw, "width": w})
+    acts.append({"type": "speed_limit_zone", "id": tag + letter, "tag": tag, "position": [x, z], "yaw": yaw, "width": w})
 
 # Thirty coins: along the roads, a few hidden (behind the palace, in the gardens, at the far end
 # of the drift lot, past the jumps), every one reachable by car.
@@ -306,27 +318,29 @@ coin_spots = [
     # hidden
     (900, 545), (872, 300), (440, -280), (620, RING_S + 30), (-900, 240),
 ]
+acts.append({"type": "object", "id": "coins", "name": "Coins"})
 for i, (x, z) in enumerate(coin_spots):
-    acts.append({"type": "coin", "number": i + 1, "pos": [x, 1.2, z]})
+    acts.append({"type": "coin", "id": "coin%d" % (i + 1), "parent": "coins", "number": i + 1, "position": [x, 1.2, z]})
 
 # Four jumps: ramps on the ring's south side and by the drift lot; the trigger over each ramp's lip.
+acts.append({"type": "object", "id": "jumps", "name": "Jumps"})
 for i, (x, z, yaw) in enumerate([(-300, RING_S, 90), (200, RING_S, 90), (600, RING_S, 270), (350, -100, 0)]):
-    acts.append({"type": "jump", "number": i + 1, "pos": [x, z], "yaw": yaw})
+    acts.append({"type": "jump", "id": "jump%d" % (i + 1), "parent": "jumps", "number": i + 1, "position": [x, z], "yaw": yaw})
 
 acts.append({
-    "type": "scenery_spot", "spot": "Budapest", "caption": "HEROES' SQUARE",
-    "offer": [-900, 215], "viewpoint": [-900, 225, 0],
-    "cams": [[-860, 12, 250, -900, 25, 300], [-960, 3, 290, -900, 38, 300], [-900, 60, 380, -900, 20, 300]],
+    "type": "scenery_spot", "id": "budapest_scenery", "spot": "Budapest", "caption": "HEROES' SQUARE",
+    "offer": [-900, 215], "viewpoint": [-900, 225], "viewpoint_yaw": 0, "camera": "camera",
+    "cameras": cams([[-860, 12, 250, -900, 25, 300], [-960, 3, 290, -900, 38, 300], [-900, 60, 380, -900, 20, 300]]),
 })
 acts.append({
-    "type": "scenery_spot", "spot": "Wien", "caption": "SCHONBRUNN PALACE",
-    "offer": [900, 195], "viewpoint": [900, 200, 0],
-    "cams": [[900, 25, 230, 900, 12, 500], [800, 6, 330, 900, 3, 330], [1010, 40, 380, 900, 10, 500]],
+    "type": "scenery_spot", "id": "wien_scenery", "spot": "Wien", "caption": "SCHONBRUNN PALACE",
+    "offer": [900, 195], "viewpoint": [900, 200], "viewpoint_yaw": 0, "camera": "camera",
+    "cameras": cams([[900, 25, 230, 900, 12, 500], [800, 6, 330, 900, 3, 330], [1010, 40, 380, 900, 10, 500]]),
 })
 
 acts.append({
-    "type": "info_point", "name": "InfoPoint", "pos": [-15, 50],
-    "panels": [
+    "type": "info_point", "id": "info", "name": "InfoPoint", "position": [-15, 50],
+    "panels": [{"title": t, "text": x} for t, x in [
         ["DRIVING", "W / Up: throttle. S / Down: brake and reverse. A D / Left Right: steer. Space: handbrake. "
                     "Shift: boost. The DRIFT / GRIP switch under your cash changes the handling."],
         ["RACES", "Drive into a race icon and press START. Five races pay 2,000 to 7,000 $; finish before the "
@@ -338,23 +352,25 @@ acts.append({
         ["FUEL AND SIGHTS", "The fuel station is just north of here on the left of the avenue, and fills you up "
                             "free. The monument square (west) and the palace (east) pay 1,000 $ for your first "
                             "look."],
-    ],
+    ]],
 })
 
-acts.append({"type": "drift_icon", "name": "DriftIcon", "pos": [300, -120]})
-acts.append({"type": "drift_marker", "name": "DriftQuestMarker", "pos": [420, -120], "limit_s": 120})
+acts.append({"type": "drift_icon", "id": "drift_icon", "name": "DriftIcon", "tag": "DriftIcon", "position": [300, -120]})
+acts.append({"type": "drift_marker", "id": "drift_marker", "name": "DriftQuestMarker", "position": [420, -120],
+             "limit_s": 120})
 
 cx0, cz0, cx1, cz1 = CIRCUIT
 loop = [(-800, cz0), (cx1, cz0), (cx1, cz1), (cx0, cz1), (cx0, cz0), (-820, cz0)]
 gates = path_points(loop, 95)
 acts.append({
-    "type": "circuit", "limit_s": 60,
-    "offer": [-800, -325], "start": [-800, cz0, 90],
-    "cams": cams_around(-800, cz0, 90),
-    "gates": [[g[0], g[1], g[2], k in (2, 8)] for k, g in enumerate(gates)],
+    "type": "circuit", "id": "circuit1", "limit_s": 60,
+    "offer": [-800, -325], "start": [-800, cz0], "start_yaw": 90, "camera": "camera",
+    "cameras": cams_around(-800, cz0, 90),
+    "gates": [dict(spot(g), opens=True) if k in (2, 8) else spot(g) for k, g in enumerate(gates)],
     # Barriers close the loop's exit onto the link road until the first and the last stretch are
     # driven; the gates marked true above take them away.
-    "barriers": [[-800, -318, 90, 12], [-800, cz1 + 8, 90, 14]],
+    "barriers": [{"position": [-800, -318], "yaw": 90, "width": 12},
+                 {"position": [-800, cz1 + 8], "yaw": 90, "width": 14}],
 })
 
 os.makedirs(OUT, exist_ok=True)
@@ -384,6 +400,6 @@ write_lines(os.path.join(OUT, "open_world_city.json"),
             {"format": 1, "_doc": "The open world's city: written by scripts/gen_city.py (see its header for the map).",
              "materials": {k: {"colour": v[:3]} for k, v in MATERIALS.items()}}, city)
 write_lines(os.path.join(OUT, "open_world_activities.json"),
-            {"format": 1, "_doc": "The open world's activities: written by scripts/gen_city.py; each entry's type "
-                                  "names its builder (scenes/activity_level.h)."}, acts)
+            {"format": 1, "_doc": "The open world's activities: written by scripts/gen_city.py; the entry types "
+                                  "are the activities' (activities/level_types.h)."}, acts)
 print("city entries: %d, buildings: %d, activity entries: %d" % (len(city), count, len(acts)))

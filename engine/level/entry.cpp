@@ -46,6 +46,16 @@ Entry::Entry(const nlohmann::json& json, std::string file, int index, const Mate
   active_ = flag("active", true);
 }
 
+Entry::Entry(const nlohmann::json& json, const Entry& parent, std::string path)
+    : json_(json),
+      file_(parent.file_),
+      index_(parent.index_),
+      materials_(parent.materials_),
+      type_(parent.type_),
+      id_(parent.id_),
+      name_(parent.name_),
+      path_(std::move(path)) {}
+
 std::string Entry::where() const {
   std::string w = file_ + ": entry ";
   w += id_.empty() ? "#" + std::to_string(index_) : id_;
@@ -55,14 +65,18 @@ std::string Entry::where() const {
 
 bool Entry::has(const char* key) const { return json_.is_object() && json_.contains(key); }
 
-void Entry::error(const std::string& what) { problems_.push_back(what); }
+void Entry::error(const std::string& what) { problems_.push_back(path_.empty() ? what : path_.substr(0, path_.size() - 1) + ": " + what); }
+
+void Entry::problem(const std::string& what) { problems_.push_back(what); }
+
+std::string Entry::quote(const char* key) const { return "\"" + path_ + key + "\""; }
 
 const nlohmann::json* Entry::field(const char* key, bool required) {
   read_.insert(key);
   if (!json_.is_object()) return nullptr;
   auto it = json_.find(key);
   if (it == json_.end()) {
-    if (required) error(std::string("missing field \"") + key + "\"");
+    if (required) problem("missing field " + quote(key));
     return nullptr;
   }
   return &*it;
@@ -70,12 +84,12 @@ const nlohmann::json* Entry::field(const char* key, bool required) {
 
 bool Entry::finite_number(const nlohmann::json& v, const char* key, double& out) {
   if (!v.is_number()) {
-    error(std::string("\"") + key + "\" must be a number, not " + kind_of(v));
+    problem(quote(key) + " must be a number, not " + kind_of(v));
     return false;
   }
   out = v.get<double>();
   if (!std::isfinite(out)) {
-    error(std::string("\"") + key + "\" is not a finite number");
+    problem(quote(key) + " is not a finite number");
     return false;
   }
   return true;
@@ -86,7 +100,7 @@ double Entry::number(const char* key, double lo, double hi) {
   double d = 0;
   if (!v || !finite_number(*v, key, d)) return lo > 0 || hi < 0 ? lo : 0.0;
   if (d < lo || d > hi) {
-    error(std::string("\"") + key + "\" is " + number_text(d) + ", outside " + number_text(lo) + ".." +
+    problem(quote(key) + " is " + number_text(d) + ", outside " + number_text(lo) + ".." +
           number_text(hi));
     return std::min(std::max(d, lo), hi);
   }
@@ -106,11 +120,11 @@ int Entry::integer(const char* key, int lo, int hi) {
   double d = 0;
   if (!v || !finite_number(*v, key, d)) return lo > 0 || hi < 0 ? lo : 0;
   if (std::floor(d) != d) {
-    error(std::string("\"") + key + "\" must be a whole number, not " + number_text(d));
+    problem(quote(key) + " must be a whole number, not " + number_text(d));
     return lo;
   }
   if (d < lo || d > hi) {
-    error(std::string("\"") + key + "\" is " + number_text(d) + ", outside " + std::to_string(lo) + ".." +
+    problem(quote(key) + " is " + number_text(d) + ", outside " + std::to_string(lo) + ".." +
           std::to_string(hi));
     return lo;
   }
@@ -129,7 +143,7 @@ bool Entry::flag(const char* key) {
   const auto* v = field(key, true);
   if (!v) return false;
   if (!v->is_boolean()) {
-    error(std::string("\"") + key + "\" must be true or false, not " + kind_of(*v));
+    problem(quote(key) + " must be true or false, not " + kind_of(*v));
     return false;
   }
   return v->get<bool>();
@@ -147,7 +161,7 @@ std::string Entry::text(const char* key) {
   const auto* v = field(key, true);
   if (!v) return {};
   if (!v->is_string()) {
-    error(std::string("\"") + key + "\" must be a text, not " + kind_of(*v));
+    problem(quote(key) + " must be a text, not " + kind_of(*v));
     return {};
   }
   return v->get<std::string>();
@@ -167,7 +181,7 @@ std::string Entry::choice(const char* key, const std::vector<std::string>& optio
     if (o == t) return t;
   std::string list;
   for (const auto& o : options) list += (list.empty() ? "" : ", ") + o;
-  error(std::string("\"") + key + "\" is \"" + t + "\", not one of " + list);
+  problem(quote(key) + " is \"" + t + "\", not one of " + list);
   return fallback;
 }
 
@@ -198,7 +212,7 @@ Vec3 Entry::vec3(const char* key, float limit) {
   std::size_t n = 0;
   const std::string p = read_numbers(*v, 3, 3, limit, f, n);
   if (!p.empty()) {
-    error(std::string("\"") + key + "\" " + p);
+    problem(quote(key) + " " + p);
     return {};
   }
   return {f[0], f[1], f[2]};
@@ -219,7 +233,7 @@ Vec2 Entry::vec2(const char* key, float limit) {
   std::size_t n = 0;
   const std::string p = read_numbers(*v, 2, 2, limit, f, n);
   if (!p.empty()) {
-    error(std::string("\"") + key + "\" " + p);
+    problem(quote(key) + " " + p);
     return {};
   }
   return {f[0], f[1]};
@@ -244,7 +258,7 @@ Vec4 Entry::colour(const char* key) {
       if (f[i] < 0) p = "holds " + number_text(f[i]) + ", outside 0..1";
   if (p.find("outside") != std::string::npos) p = "holds a value outside 0..1";
   if (!p.empty()) {
-    error(std::string("\"") + key + "\" " + p);
+    problem(quote(key) + " " + p);
     return {1, 1, 1, 1};
   }
   return {f[0], f[1], f[2], f[3]};
@@ -263,7 +277,7 @@ std::vector<Vec3> Entry::points(const char* key, std::size_t min_count) {
   const auto* v = field(key, true);
   if (!v) return out;
   if (!v->is_array() || v->size() < min_count) {
-    error(std::string("\"") + key + "\" must be a list of at least " + std::to_string(min_count) + " points");
+    problem(quote(key) + " must be a list of at least " + std::to_string(min_count) + " points");
     return out;
   }
   for (std::size_t i = 0; i < v->size(); ++i) {
@@ -271,7 +285,7 @@ std::vector<Vec3> Entry::points(const char* key, std::size_t min_count) {
     std::size_t n = 0;
     const std::string p = read_numbers((*v)[i], 2, 3, kPositionLimit, f, n);
     if (!p.empty()) {
-      error(std::string("\"") + key + "\" point " + std::to_string(i) + " " + p + " ([x, z] or [x, y, z])");
+      problem(quote(key) + " point " + std::to_string(i) + " " + p + " ([x, z] or [x, y, z])");
       return {};
     }
     out.push_back(n == 2 ? Vec3{f[0], 0, f[1]} : Vec3{f[0], f[1], f[2]});
@@ -282,19 +296,19 @@ std::vector<Vec3> Entry::points(const char* key, std::size_t min_count) {
 std::shared_ptr<Material> Entry::material(const char* key) {
   const std::string n = text(key);
   if (n.empty()) {
-    if (has(key)) error(std::string("\"") + key + "\" must name a material");
+    if (has(key)) problem(quote(key) + " must name a material");
     return Material::make("missing", {1, 0, 1, 1});
   }
   if (materials_)
     if (auto m = materials_->find(n)) return m;
-  error(std::string("\"") + key + "\" names the material \"" + n + "\", which the level does not define");
+  problem(quote(key) + " names the material \"" + n + "\", which the level does not define");
   return Material::make("missing", {1, 0, 1, 1});
 }
 
 std::string Entry::ref(const char* key, const std::string& type) {
   const std::string id = text(key);
   if (id.empty()) {
-    if (has(key)) error(std::string("\"") + key + "\" must be an entry id");
+    if (has(key)) problem(quote(key) + " must be an entry id");
     return id;
   }
   references_.push_back({key, id, type});
@@ -314,12 +328,12 @@ std::vector<std::string> Entry::refs(const char* key, const std::string& type, s
   const auto* v = field(key, true);
   if (!v) return out;
   if (!v->is_array() || v->size() < min_count) {
-    error(std::string("\"") + key + "\" must be a list of at least " + std::to_string(min_count) + " entry ids");
+    problem(quote(key) + " must be a list of at least " + std::to_string(min_count) + " entry ids");
     return out;
   }
   for (std::size_t i = 0; i < v->size(); ++i) {
     if (!(*v)[i].is_string() || (*v)[i].get<std::string>().empty()) {
-      error(std::string("\"") + key + "\" item " + std::to_string(i) + " must be an entry id");
+      problem(quote(key) + " item " + std::to_string(i) + " must be an entry id");
       return {};
     }
     out.push_back((*v)[i].get<std::string>());
@@ -328,12 +342,46 @@ std::vector<std::string> Entry::refs(const char* key, const std::string& type, s
   return out;
 }
 
+std::size_t Entry::list(const char* key, std::size_t min_count, std::size_t max_count,
+                        const std::function<void(Entry& item, std::size_t index)>& read) {
+  if (min_count == 0 && !has(key)) {
+    read_.insert(key);
+    return 0;
+  }
+  const auto* v = field(key, true);
+  if (!v) return 0;
+  const std::string range = min_count == max_count ? std::to_string(min_count)
+                                                   : std::to_string(min_count) + ".." + std::to_string(max_count);
+  if (!v->is_array() || v->size() < min_count || v->size() > max_count) {
+    problem(quote(key) + " must be a list of " + range + " objects" +
+            (v->is_array() ? ", not " + std::to_string(v->size()) : ""));
+    return 0;
+  }
+  for (std::size_t i = 0; i < v->size(); ++i) {
+    const std::string path = path_ + key + "[" + std::to_string(i) + "]";
+    if (!(*v)[i].is_object()) {
+      problem("\"" + path + "\" must be an object, not " + kind_of((*v)[i]));
+      continue;
+    }
+    Entry item((*v)[i], *this, path + ".");
+    read(item, i);
+    item.check_unknown_fields();
+    for (const std::string& p : item.problems_) problems_.push_back(p);
+    for (const auto& c : item.claims_) claims_.push_back(c);
+    for (Reference r : item.references_) {
+      r.field = path + "." + r.field;
+      references_.push_back(std::move(r));
+    }
+  }
+  return v->size();
+}
+
 void Entry::check_unknown_fields() {
   if (!json_.is_object()) return;
   for (auto it = json_.begin(); it != json_.end(); ++it) {
     const std::string& k = it.key();
     if (!k.empty() && k[0] == '_') continue;
-    if (!read_.count(k)) error("unknown field \"" + k + "\"");
+    if (!read_.count(k)) problem("unknown field " + quote(k.c_str()));
   }
 }
 

@@ -11,6 +11,7 @@
 // Units: metres, degrees, seconds; colours are [r, g, b] or [r, g, b, a] in 0..1.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -82,9 +83,24 @@ class Entry {
   std::string ref(const char* key, const std::string& type = "");
   std::string ref(const char* key, const std::string& type, const std::string& fallback);
   std::vector<std::string> refs(const char* key, const std::string& type, std::size_t min_count);
+  // A list of objects (a race's links, a panel's pages): `read` runs once per item with an entry of
+  // that item, read through the same getters. Its problems land on this entry under the item's
+  // path ("links[4].position" ...; `error` on the item reads "links[4]: ..."), its unread fields
+  // are reported and its references checked like this entry's own. Returns the number of items;
+  // a list outside min_count..max_count items, or an item that is not an object, is a problem.
+  // Optional when min_count is 0 (absent: no items).
+  std::size_t list(const char* key, std::size_t min_count, std::size_t max_count,
+                   const std::function<void(Entry& item, std::size_t index)>& read);
+
+  // Claims `value` under `kind` for this entry alone in the level (a race's number, a coin's):
+  // a second entry claiming the same is refused, naming the first.
+  void unique(const std::string& kind, const std::string& value) { claims_.push_back({kind, value}); }
+  const std::vector<std::pair<std::string, std::string>>& claims() const { return claims_; }
 
   // Records a problem of this entry ("what" says which field and what is wrong).
   void error(const std::string& what);
+  // The key as messages name it: "position", or "links[4].position" in an item of a list.
+  std::string quote(const char* key) const;
   bool ok() const { return problems_.empty(); }
   const std::vector<std::string>& problems() const { return problems_; }
   const std::vector<Reference>& references() const { return references_; }
@@ -94,6 +110,9 @@ class Entry {
   static constexpr float kPositionLimit = 100000.0f;  // metres from the origin
 
  private:
+  // An item of a list: the parent's file, place and materials, the item's path.
+  Entry(const nlohmann::json& json, const Entry& parent, std::string path);
+  void problem(const std::string& what);
   const nlohmann::json* field(const char* key, bool required);
   bool finite_number(const nlohmann::json& v, const char* key, double& out);
 
@@ -102,10 +121,12 @@ class Entry {
   int index_ = 0;
   const Materials* materials_ = nullptr;
   std::string type_, id_, name_, tag_, parent_;
+  std::string path_;  // "links[4]." in an item of a list; empty in an entry
   bool active_ = true;
   std::set<std::string> read_;
   std::vector<std::string> problems_;
   std::vector<Reference> references_;
+  std::vector<std::pair<std::string, std::string>> claims_;
 };
 
 }  // namespace engine::level

@@ -259,6 +259,7 @@ void Level::check(const Registry& types, std::vector<nlohmann::json>& files, con
   }
   // Every entry of every file, with its type's reader.
   std::map<std::string, const Entry*> by_id;
+  std::map<std::pair<std::string, std::string>, const Entry*> claimed;
   for (std::size_t f = 0; f < files.size(); ++f) {
     if (!files[f].contains("entries") || !files[f]["entries"].is_array()) continue;
     const auto& list = files[f]["entries"];
@@ -275,6 +276,11 @@ void Level::check(const Registry& types, std::vector<nlohmann::json>& files, con
         if (auto seen = by_id.find(e.id()); seen != by_id.end())
           e.error("the id \"" + e.id() + "\" is also used by " + seen->second->where());
         else by_id[e.id()] = &e;
+      }
+      for (const auto& c : e.claims()) {
+        if (auto seen = claimed.find(c); seen != claimed.end())
+          e.error("the " + c.first + " " + c.second + " is also taken by " + seen->second->where());
+        else claimed[c] = &e;
       }
       for (const auto& p : e.problems()) add_error(e.where() + ": " + p);
       entries_.push_back(std::move(item));

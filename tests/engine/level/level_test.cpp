@@ -26,13 +26,15 @@ using engine::level::Registry;
 
 namespace {
 
-// The standard types and one game type, "coin", which refers to a marker and asks for a value.
+// The standard types and two game types: "coin", which refers to a marker and asks for a value no
+// other coin has, and "route" (below), which holds a list of objects.
 Registry& types() {
   static Registry r = [] {
     Registry t;
     level::register_standard_types(t);
     t.add("coin", [](level::Entry& e) -> level::BuildStep {
       const int value = e.integer("value", 1, 1000);
+      e.unique("coin value", std::to_string(value));  // no two coins of one value
       const std::string next = e.ref("next", "coin", "");
       const std::string home = e.ref("home", "marker", "");
       return [value, next, home](level::Build& b, SceneObject& self) {
@@ -42,6 +44,25 @@ Registry& types() {
           if (SceneObject* n = bb.object(next)) self.set_tag("links " + n->name());
         });
         (void)home;
+      };
+    });
+    // A route: a list of stops, each a point with a heading, an optional reference to a marker
+    // and optional signs (a list inside the list); only the last stop may say it is the last.
+    t.add("route", [](level::Entry& e) -> level::BuildStep {
+      std::vector<Vec3> stops;
+      const std::size_t n = e.list("stops", 1, 3, [&](level::Entry& stop, std::size_t k) {
+        const Vec2 at = stop.vec2("position");
+        stops.push_back({at.x, static_cast<float>(stop.number("yaw", -360, 360, 0)), at.y});
+        stop.ref("marker", "marker", "");
+        stop.list("signs", 0, 4, [](level::Entry& sign, std::size_t) { sign.text("text"); });
+        if (stop.flag("last", false) && k + 1 != e.json()["stops"].size()) stop.error("only the last stop may be the last");
+      });
+      return [stops, n](level::Build&, SceneObject& self) {
+        for (std::size_t k = 0; k < n; ++k) {
+          auto& o = create_object("Stop" + std::to_string(k + 1), &self);
+          o.node().set_local_position({stops[k].x, 0, stops[k].z});
+          o.node().set_local_euler_angles({0, stops[k].y, 0});
+        }
       };
     });
     return t;
@@ -128,6 +149,26 @@ TEST_F(LevelDir, EachKindOfProblemRefusesTheLevelNamingFileEntryAndWhat) {
       {"id used twice", level_with(good + ", " + good), "entry spawn (marker): the id \"spawn\" is also used by"},
       {"choice not offered", level_with(R"({"type": "trigger", "id": "t", "position": [0, 0, 0], "shape": "cone"})"),
        "entry t (trigger): \"shape\" is \"cone\", not one of box, sphere"},
+      {"a value two entries claim", level_with(R"({"type": "coin", "id": "c1", "value": 5}, {"type": "coin", "id": "c2", "value": 5})"),
+       "entry c2 (coin): the coin value 5 is also taken by level.json: entry c1 (coin)"},
+      {"list of objects too short", level_with(R"({"type": "route", "id": "r", "stops": []})"),
+       "entry r (route): \"stops\" must be a list of 1..3 objects, not 0"},
+      {"item not an object", level_with(R"({"type": "route", "id": "r", "stops": [[0, 0]]})"),
+       "entry r (route): \"stops[0]\" must be an object, not a list"},
+      {"item's field missing", level_with(R"({"type": "route", "id": "r", "stops": [{"position": [0, 0]}, {"yaw": 5}]})"),
+       "entry r (route): missing field \"stops[1].position\""},
+      {"item's field not a number", level_with(R"({"type": "route", "id": "r", "stops": [{"position": [0, "x"]}]})"),
+       "entry r (route): \"stops[0].position\" must be a list of numbers (item 1 is a text)"},
+      {"item's value out of range", level_with(R"({"type": "route", "id": "r", "stops": [{"position": [0, 0], "yaw": 400}]})"),
+       "entry r (route): \"stops[0].yaw\" is 400, outside -360..360"},
+      {"item's unknown field", level_with(R"({"type": "route", "id": "r", "stops": [{"position": [0, 0], "postion": 1}]})"),
+       "entry r (route): unknown field \"stops[0].postion\""},
+      {"item's own check", level_with(R"({"type": "route", "id": "r", "stops": [{"position": [0, 0], "last": true}, {"position": [1, 0]}]})"),
+       "entry r (route): stops[0]: only the last stop may be the last"},
+      {"item's dangling reference", level_with(R"({"type": "route", "id": "r", "stops": [{"position": [0, 0], "marker": "m9"}]})"),
+       "entry r (route): \"stops[0].marker\" refers to \"m9\", which no entry has as its id"},
+      {"list in a list", level_with(R"({"type": "route", "id": "r", "stops": [{"position": [0, 0], "signs": [{"text": "a"}, {"text": 7}]}]})"),
+       "entry r (route): \"stops[0].signs[1].text\" must be a text, not a number"},
       {"missing include", R"({"format": 1, "include": ["gone.json"], "entries": []})", "gone.json: cannot be read"},
       {"include outside the folder", R"({"format": 1, "include": ["../x.json"], "entries": []})",
        "level.json: include \"../x.json\" must be a .json file beside it or below it"},
@@ -200,6 +241,34 @@ TEST_F(LevelDir, EntriesBuildNamedTaggedUnderTheirParentsAndLinkStepsSeeLaterEnt
   SceneObject* spawn = e.find("SpawnCar");
   ASSERT_NE(spawn, nullptr);
   EXPECT_NEAR(spawn->node().euler_angles().y, 90.0f, 1e-3f);
+}
+
+TEST_F(LevelDir, AListOfObjectsIsReadInOrderAndEveryItemsProblemIsReported) {
+  write("level.json", level_with(R"({"type": "marker", "id": "m", "position": [0, 0, 0]},
+      {"type": "route", "id": "r", "name": "Route",
+       "stops": [{"position": [10, 20], "marker": "m"}, {"position": [30, 40], "yaw": 90, "_note": "a comment"},
+                 {"position": [50, 60], "last": true, "signs": [{"text": "END"}]}]})"));
+  Engine e;
+  Level l = read("level.json");
+  ASSERT_TRUE(l.ok()) << joined(l);
+  ASSERT_TRUE(l.build(e));
+  SceneObject* route = e.find("Route");
+  ASSERT_NE(route, nullptr);
+  SceneObject* second = route->find_child("Stop2");
+  ASSERT_NE(second, nullptr);
+  EXPECT_NEAR(second->node().position().x, 30.0f, 1e-4f);
+  EXPECT_NEAR(second->node().position().z, 40.0f, 1e-4f);
+  EXPECT_NEAR(second->node().euler_angles().y, 90.0f, 1e-3f);
+  EXPECT_NE(route->find_child("Stop3"), nullptr);
+
+  // Three bad items: all three at once.
+  write("level.json", level_with(R"({"type": "route", "id": "r",
+       "stops": [{"position": [1e6, 0]}, {"position": [0, 0], "colour": 1}, {"yaw": "north", "position": [0, 0]}]})"));
+  const Level bad = read("level.json");
+  ASSERT_EQ(bad.errors().size(), 3u) << joined(bad);
+  EXPECT_NE(joined(bad).find("\"stops[0].position\" holds 1e+06"), std::string::npos) << joined(bad);
+  EXPECT_NE(joined(bad).find("\"stops[2].yaw\" must be a number, not a text"), std::string::npos) << joined(bad);
+  EXPECT_NE(joined(bad).find("unknown field \"stops[1].colour\""), std::string::npos) << joined(bad);
 }
 
 TEST(LevelRegistry, ATypeRegisteredTwiceIsRefusedAndTheFirstReaderKept) {

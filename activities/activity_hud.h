@@ -1,0 +1,74 @@
+#pragma once
+// The pieces the activities' level entries build with: flat-shaded shapes, the interface widgets
+// (placed as the scenes place theirs, 1920x1080 reference pixels), and the HUD parts every
+// activity shares (clocks, pop-ups, flashes, the speed-limit signs, the minimap), built once per
+// level build on the canvas tagged "CanvasVKT".
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/level/level.h"
+#include "engine/render/material.h"
+#include "engine/ui/widgets.h"
+
+namespace engine {
+class Mesh;
+class SceneObject;
+}  // namespace engine
+
+namespace activity_kit {
+
+using engine::Vec2;
+using engine::Vec3;
+using engine::Vec4;
+
+inline const Vec4 kPanel{0.07f, 0.08f, 0.11f, 0.82f};
+inline const Vec4 kAccent{0.98f, 0.72f, 0.10f, 1.0f};
+inline const Vec4 kGo{0.13f, 0.68f, 0.32f, 0.95f};
+inline const Vec4 kNeutral{0.17f, 0.20f, 0.27f, 0.92f};
+inline const Vec4 kBlue{0.16f, 0.42f, 0.85f, 0.95f};
+
+// A mesh scaled on the object, drawn in `m`.
+void add_shape(engine::SceneObject& o, Vec3 scale, std::shared_ptr<engine::Mesh> mesh,
+               std::shared_ptr<engine::Material> m);
+// A box of the given full size centred on its object; a flat cylinder standing on its origin.
+engine::SceneObject& box(const std::string& name, engine::SceneObject* parent, Vec3 position, Vec3 size,
+                         std::shared_ptr<engine::Material> m);
+engine::SceneObject& disc(const std::string& name, engine::SceneObject* parent, Vec3 position, float r, float h,
+                          std::shared_ptr<engine::Material> m);
+engine::SceneObject& panel(const std::string& name, engine::SceneObject& parent, Vec2 anchor, Vec2 offset, Vec2 size,
+                           Vec4 colour);
+engine::TextLabel& label(const std::string& name, engine::SceneObject& parent, Vec2 anchor, Vec2 offset, Vec2 size,
+                         const std::string& text, float font);
+// A button with a centred caption (a child "<name>Text"), calling `on_click`.
+engine::Button& button(const std::string& name, engine::SceneObject& parent, Vec2 anchor, Vec2 offset, Vec2 size,
+                       const std::string& caption, Vec4 colour, std::function<void()> on_click, float font);
+
+// The HUD of one level build: the canvas, the materials the activities share by name.
+struct ActivityHud : engine::level::SharedState {
+  engine::SceneObject* hud = nullptr;  // the canvas tagged "CanvasVKT"
+  std::map<std::string, std::shared_ptr<engine::Material>> materials;
+  void finish(engine::level::Build& b) override;  // the minimap, once every activity is out
+
+  std::shared_ptr<engine::Material> colour(const std::string& name, Vec4 rgba);
+};
+
+// The build's HUD, with the shared parts built on first use (and a canvas of its own when the
+// scene has none: a level tried alone).
+ActivityHud& hud_of(engine::level::Build& b);
+
+// The first object of that name, active or not.
+engine::SceneObject* find_named(const std::string& name);
+// A bold HUD text (tagged with its name when `tagged`).
+engine::SceneObject& hud_text(ActivityHud& h, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,
+                              const std::string& t, float font, Vec4 c, bool tagged);
+// A HUD panel with a title and a body text.
+engine::SceneObject& info_panel(ActivityHud& h, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,
+                                const std::string& title, const std::string& body);
+// The panel's close control, "Close" + the panel's name.
+void close_button(engine::SceneObject& panel);
+
+}  // namespace activity_kit
