@@ -8,8 +8,8 @@
 //   traffic state by state, taking turns (the order flips every state): a bot sends, its relay
 //   is serviced once, the bot's room reads. The CPU time of those service calls alone
 //   (CLOCK_THREAD_CPUTIME_ID around each) is summed per relay, so both handle one state per call
-//   and whatever slows the machine falls on both alike. Several rounds; the headline is the
-//   median of the rounds' ratios.
+//   and whatever slows the machine falls on both alike. Five rounds; the headline is the median
+//   of the rounds' ratios (of those where both sides delivered at least 99.5 % of the states).
 // - relay_instructions (when valgrind is installed): the same traffic, unpaced, under callgrind,
 //   counting the instructions executed inside each relay's service calls (user space; the
 //   system calls' kernel work is not counted, and it is the same on both sides). This figure
@@ -107,7 +107,11 @@ int main(int argc, char** argv) {
   tandro::PairOptions po;
   po.bots = bots;
   po.seconds = seconds;
-  std::vector<double> ratios;
+  // A round where ENet dropped more than a few unreliable sends on either side (its throttle
+  // does when round trips swing) did less work on that side: shown, but not counted unless no
+  // round is clean.
+  std::vector<double> ratios, clean;
+  auto whole = [](const tandro::PairSide& s) { return s.received * 1000 >= s.expected * 995; };
   for (int round = 0; round < 5; ++round) {
     const tandro::PairResult r = tandro::run_pair(po);
     const double b = r.bare.cpu_per_state_us(), t = r.tandro.cpu_per_state_us();
@@ -116,9 +120,14 @@ int main(int argc, char** argv) {
                 round + 1, static_cast<unsigned long long>(r.tandro.sent), static_cast<unsigned long long>(r.bare.received),
                 static_cast<unsigned long long>(r.bare.expected), static_cast<unsigned long long>(r.tandro.received),
                 static_cast<unsigned long long>(r.tandro.expected), b, t, b > 0 ? t / b : 0);
-    if (b > 0 && t > 0 && r.bare.connected == bots && r.tandro.connected == bots) ratios.push_back(t / b);
+    if (b > 0 && t > 0 && r.bare.connected == bots && r.tandro.connected == bots) {
+      ratios.push_back(t / b);
+      if (whole(r.bare) && whole(r.tandro)) clean.push_back(t / b);
+    }
   }
+  if (!clean.empty()) ratios = clean;
   std::sort(ratios.begin(), ratios.end());
+  std::printf("rounds counted: %zu\n", ratios.size());
   const double cpu_ratio = ratios.empty() ? 0 : ratios[ratios.size() / 2];
 
   if (have_valgrind()) {

@@ -51,7 +51,7 @@ struct Server::Impl {
     std::uint16_t owner = 0;
     std::uint16_t seq = 0;
     std::uint16_t last_size = 0;  // of the last State message as relayed (0: none yet)
-    std::array<std::uint8_t, kStateHeader + kMaxState> last;
+    std::array<std::uint8_t, kStateHeader + kMaxState> last{};
     Spawned spawn;
   };
   struct Room {
