@@ -20,22 +20,6 @@
 
 namespace tandro {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-std::int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-double thread_cpu_seconds(std::thread& t) {
-  clockid_t id;
-  if (pthread_getcpuclockid(t.native_handle(), &id) != 0) return 0;
-  timespec ts{};
-  clock_gettime(id, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 // The reference: ENet and nothing else. Peers are grouped by connection order into rooms of
 // room_size, and each packet goes on, as it came, to the rest of its room.
 class BareRelay {
@@ -57,25 +41,27 @@ class BareRelay {
     return true;
   }
   std::uint16_t port() const { return port_; }
-  void run(const std::atomic<bool>& stop) {
+  // The same shape as Server::service.
+  void service(std::uint32_t timeout_ms) {
     ENetEvent ev;
-    while (!stop) {
-      std::uint32_t wait = 10;
-      while (enet_host_service(host_, &ev, wait) > 0) {
-        wait = 0;
-        if (ev.type == ENET_EVENT_TYPE_CONNECT) {
-          const std::size_t i = joined_++;
-          rooms_.resize(i / room_size_ + 1);
-          rooms_[i / room_size_].push_back(ev.peer);
-          room_of_[ev.peer] = i / room_size_;
-        } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-          for (ENetPeer* q : rooms_[room_of_[ev.peer]])
-            if (q != ev.peer) enet_peer_send(q, ev.channelID, ev.packet);
-          if (ev.packet->referenceCount == 0) enet_packet_destroy(ev.packet);
-        }
+    std::uint32_t wait = timeout_ms;
+    while (enet_host_service(host_, &ev, wait) > 0) {
+      wait = 0;
+      if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+        const std::size_t i = joined_++;
+        rooms_.resize(i / room_size_ + 1);
+        rooms_[i / room_size_].push_back(ev.peer);
+        room_of_[ev.peer] = i / room_size_;
+      } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+        for (ENetPeer* q : rooms_[room_of_[ev.peer]])
+          if (q != ev.peer) enet_peer_send(q, ev.channelID, ev.packet);
+        if (ev.packet->referenceCount == 0) enet_packet_destroy(ev.packet);
       }
-      enet_host_flush(host_);
     }
+    enet_host_flush(host_);
+  }
+  void run(const std::atomic<bool>& stop) {
+    while (!stop) service(10);
   }
 
  private:
@@ -87,6 +73,22 @@ class BareRelay {
   std::vector<std::vector<ENetPeer*>> rooms_;
   std::unordered_map<ENetPeer*, std::size_t> room_of_;
 };
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+double thread_cpu_seconds(std::thread& t) {
+  clockid_t id;
+  if (pthread_getcpuclockid(t.native_handle(), &id) != 0) return 0;
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 struct Stats {
   std::vector<double> latencies;
@@ -257,6 +259,182 @@ LoadResult run_load(const LoadOptions& o) {
     r.latency_median_ms = L[L.size() / 2];
     r.latency_p99_ms = L[std::min(L.size() - 1, L.size() * 99 / 100)];
   }
+  return r;
+}
+
+// The calls run_pair counts, kept out of line so that a profiler can count inside them alone.
+[[gnu::noinline]] void relay_step_bare(BareRelay& relay) { relay.service(1); }
+[[gnu::noinline]] void relay_step_tandro(Server& server) { server.service(1); }
+
+namespace {
+
+double own_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void summarize(Stats& stats, PairSide& side) {
+  side.received = stats.received;
+  auto& L = stats.latencies;
+  if (L.empty()) return;
+  std::sort(L.begin(), L.end());
+  side.latency_median_ms = L[L.size() / 2];
+  side.latency_p99_ms = L[std::min(L.size() - 1, L.size() * 99 / 100)];
+}
+
+}  // namespace
+
+PairResult run_pair(const PairOptions& o) {
+  PairResult r;
+  const int slots = std::max(256, o.bots + 8);
+  BareRelay bare(o.room_size, static_cast<std::size_t>(slots) + 8);
+  ServerConfig cfg;
+  cfg.port = 0;
+  cfg.max_peers = slots;
+  cfg.max_rooms = o.bots;
+  cfg.log_level = LogLevel::Error;
+  Server server(cfg);
+  std::string err;
+  if (!bare.start() || !server.start(err)) return r;
+
+  Stats bare_stats, tandro_stats;
+  std::vector<std::unique_ptr<RawPeer>> raws;
+  std::vector<std::unique_ptr<TandroBot>> bots;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  // Bare side: one connection at a time, so that the relay groups them in this order.
+  for (int i = 0; i < o.bots; ++i) {
+    raws.push_back(std::make_unique<RawPeer>());
+    raws.back()->connect("127.0.0.1", bare.port());
+    while (!raws.back()->connected() && Clock::now() < deadline) {
+      raws.back()->poll();
+      bare.service(1);
+    }
+    r.bare.connected += raws.back()->connected() ? 1 : 0;
+  }
+  // Tandro side: rooms of room_size by name, joined in order, one object each.
+  for (int i = 0; i < o.bots; ++i) {
+    auto b = std::make_unique<TandroBot>();
+    b->stats = &tandro_stats;
+    b->client.set_listener(b.get());
+    ClientOptions co;
+    co.nickname = "bot" + std::to_string(i);
+    b->client.connect("127.0.0.1", server.port(), co);
+    bots.push_back(std::move(b));
+  }
+  std::vector<bool> asked(bots.size(), false);
+  for (bool all = false; !all && Clock::now() < deadline;) {
+    all = true;
+    server.service(1);
+    for (std::size_t i = 0; i < bots.size(); ++i) {
+      TandroBot& b = *bots[i];
+      b.client.poll();
+      if (b.client.state() == ClientState::InLobby && !asked[i]) {
+        asked[i] = true;
+        b.client.join_or_create("load-" + std::to_string(i / o.room_size), o.room_size);
+      }
+      if (b.joined && b.object == 0) b.object = b.client.spawn("LoadCar", {0, 0, 0}, {0, 0, 0, 1}, 0);
+      all = all && b.object != 0;
+    }
+  }
+  for (auto& b : bots) r.tandro.connected += b->object ? 1 : 0;
+  // Let the spawns reach everyone and the connections settle before counting.
+  for (const auto settle = Clock::now() + std::chrono::milliseconds(300); Clock::now() < settle;) {
+    server.service(0);
+    bare.service(0);
+    for (auto& b : bots) b->client.poll();
+    for (auto& p : raws) p->poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (auto& p : raws) p->received.clear();
+  tandro_stats = Stats{};
+
+  const int n = o.bots;
+  std::vector<std::uint8_t> payload(static_cast<std::size_t>(std::max(8, o.payload)), 0x5A);
+  auto stamp = [&] {
+    const std::int64_t t = now_ns();
+    std::memcpy(payload.data(), &t, 8);
+  };
+  auto others = [&](int i, auto&& f) {
+    const int first = i / o.room_size * o.room_size, last = std::min(n, first + o.room_size);
+    for (int j = first; j < last; ++j)
+      if (j != i) f(j);
+  };
+  auto through_bare = [&](int i) {
+    stamp();
+    raws[i]->send(payload, false);
+    raws[i]->poll();
+    const double c0 = own_cpu_seconds();
+    relay_step_bare(bare);
+    r.bare.server_cpu_s += own_cpu_seconds() - c0;
+    ++r.bare.sent;
+    others(i, [&](int j) {
+      raws[j]->poll();
+      for (auto& m : raws[j]->received) bare_stats.arrived(m.data(), m.size());
+      raws[j]->received.clear();
+    });
+  };
+  auto through_tandro = [&](int i) {
+    stamp();
+    bots[i]->client.send_state(bots[i]->object, payload.data(), payload.size());
+    bots[i]->client.poll();
+    const double c0 = own_cpu_seconds();
+    relay_step_tandro(server);
+    r.tandro.server_cpu_s += own_cpu_seconds() - c0;
+    ++r.tandro.sent;
+    others(i, [&](int j) { bots[j]->client.poll(); });
+  };
+  std::uint64_t k = 0;
+  auto one = [&](int i) {
+    if (k++ % 2 == 0) {
+      through_bare(i);
+      through_tandro(i);
+    } else {
+      through_tandro(i);
+      through_bare(i);
+    }
+  };
+  if (o.states > 0) {
+    for (std::uint64_t s = 0; s < o.states; ++s) one(static_cast<int>(s % static_cast<std::uint64_t>(n)));
+  } else {
+    const double period = 1.0 / o.hz;
+    std::vector<double> next(n);
+    for (int i = 0; i < n; ++i) next[i] = period * i / n;
+    const auto t0 = Clock::now();
+    for (;;) {
+      const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+      if (t >= o.seconds) break;
+      for (int i = 0; i < n; ++i) {
+        if (t < next[i]) continue;
+        next[i] += period;
+        one(i);
+      }
+      // Every bot reads between turns, as a game does every frame, so that acknowledgements
+      // keep flowing and ENet's round-trip estimate (which throttles unreliable sends) stays
+      // steady; nothing here runs a relay.
+      for (auto& p : raws) {
+        p->poll();
+        for (auto& m : p->received) bare_stats.arrived(m.data(), m.size());
+        p->received.clear();
+      }
+      for (auto& b : bots) b->client.poll();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  // Each state goes to the others of its room (the last room may be smaller).
+  auto expected = [&](std::uint64_t sent) {
+    std::uint64_t e = 0;
+    for (std::uint64_t s = 0; s < sent; ++s) {
+      const int i = static_cast<int>(s % static_cast<std::uint64_t>(n));
+      const int first = i / o.room_size * o.room_size;
+      e += static_cast<std::uint64_t>(std::min(n, first + o.room_size) - first - 1);
+    }
+    return e;
+  };
+  r.bare.expected = expected(r.bare.sent);
+  r.tandro.expected = expected(r.tandro.sent);
+  summarize(bare_stats, r.bare);
+  summarize(tandro_stats, r.tandro);
   return r;
 }
 

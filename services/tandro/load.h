@@ -35,4 +35,33 @@ struct LoadResult {
 
 LoadResult run_load(const LoadOptions& options);
 
+// Both relays at once, in the calling thread, fed the same traffic state by state: bot i of the
+// bare side sends, the bare relay is serviced, its room polls; then the same for bot i of the
+// Tandro side (the order flips every state). Each relay is serviced only right after a state
+// was sent to it, so both handle one state per service call whatever the machine's load, and
+// the CPU time of exactly those calls is what is counted (the calls are relay_step_bare and
+// relay_step_tandro, for a profiler's filter).
+struct PairOptions {
+  int bots = 50;             // a side
+  int room_size = 5;
+  double hz = 30.0;
+  int payload = 64;
+  double seconds = 4.0;      // paced: each bot sends at hz in real time for this long
+  std::uint64_t states = 0;  // unpaced instead: this many states a side, back to back
+};
+
+struct PairSide {
+  int connected = 0;
+  std::uint64_t sent = 0, expected = 0, received = 0;
+  double server_cpu_s = 0;  // CPU time of this relay's service calls
+  double latency_median_ms = 0, latency_p99_ms = 0;
+  double cpu_per_state_us() const { return sent ? 1e6 * server_cpu_s / static_cast<double>(sent) : 0; }
+};
+
+struct PairResult {
+  PairSide bare, tandro;
+};
+
+PairResult run_pair(const PairOptions& options);
+
 }  // namespace tandro

@@ -3,8 +3,10 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -30,6 +32,7 @@ std::string address_text(const ENetAddress& a) {
 
 struct Server::Impl {
   struct Room;
+  struct Object;
   struct Peer {
     ENetPeer* enet = nullptr;
     std::string address;
@@ -39,18 +42,24 @@ struct Server::Impl {
     Room* room = nullptr;
     int objects = 0;
     double tokens = 0, bytes = 0, last_refill = 0;
+    // The object this peer streamed last (a player drives one car), found again without a
+    // lookup; cleared whenever one of its objects goes.
+    std::uint32_t streaming_id = 0;
+    Object* streaming = nullptr;
   };
   struct Object {
     std::uint16_t owner = 0;
-    Spawned spawn;
-    std::vector<std::uint8_t> last;  // the last State message as relayed (empty: none yet)
     std::uint16_t seq = 0;
+    std::uint16_t last_size = 0;  // of the last State message as relayed (0: none yet)
+    std::array<std::uint8_t, kStateHeader + kMaxState> last{};
+    Spawned spawn;
   };
   struct Room {
     std::string lobby, name;
     int max_players = 0;
     std::vector<Peer*> members;
-    std::unordered_map<std::uint32_t, Object> objects;
+    std::vector<ENetPeer*> links;  // members[i]->enet, side by side, for the relay
+    std::unordered_map<std::uint32_t, Object> objects;  // nodes stay put: Peer::streaming points in
   };
 
   ServerConfig cfg;
@@ -160,6 +169,7 @@ struct Server::Impl {
   // --- rooms ---
   void join(Peer& p, Room& room) {
     room.members.push_back(&p);
+    room.links.push_back(p.enet);
     p.room = &room;
     Joined j;
     j.room = room.name;
@@ -170,8 +180,8 @@ struct Server::Impl {
     // The late joiner gets every object and its last state, in that order, on the ordered channel.
     for (auto& [id, o] : room.objects) {
       send(p, o.spawn);
-      if (!o.last.empty()) {
-        ENetPacket* pk = enet_packet_create(o.last.data(), o.last.size(), ENET_PACKET_FLAG_RELIABLE);
+      if (o.last_size > 0) {
+        ENetPacket* pk = enet_packet_create(o.last.data(), o.last_size, ENET_PACKET_FLAG_RELIABLE);
         send_packet(p, pk, kChannelReliable);
         if (pk->referenceCount == 0) enet_packet_destroy(pk);
       }
@@ -192,7 +202,10 @@ struct Server::Impl {
       }
     }
     p.objects = 0;
+    p.streaming_id = 0;
+    p.streaming = nullptr;
     room->members.erase(std::find(room->members.begin(), room->members.end(), &p));
+    room->links.erase(std::find(room->links.begin(), room->links.end(), p.enet));
     p.room = nullptr;
     send_others(*room, &p, PlayerLeft{p.id});
     if (tell) send(p, Left{});
@@ -272,6 +285,8 @@ struct Server::Impl {
                      if (it == p.room->objects.end()) return drop(p, "destroy of an unknown object");
                      p.room->objects.erase(it);
                      --p.objects;
+                     p.streaming_id = 0;
+                     p.streaming = nullptr;
                      send_others(*p.room, &p, Destroyed{d.id});
                    },
                    [&](const State&) {},  // taken by relay_state above
@@ -326,7 +341,7 @@ struct Server::Impl {
   }
 
   // The hot path: checked without copying, stored as the object's last state, and the received
-  // packet itself sent on to the room's others.
+  // packet itself (one ENetPacket, counted by reference) sent on to the room's others.
   void relay_state(Peer& p, ENetPacket* pk) {
     std::uint32_t id;
     std::uint16_t seq;
@@ -334,15 +349,23 @@ struct Server::Impl {
     if (!decode_state_header(pk->data, pk->dataLength, id, seq, why)) return drop(p, why);
     if (!p.room) return drop(p, "state outside a room");
     if (owner_of(id) != p.id) return drop(p, "state for another player's object");
-    auto it = p.room->objects.find(id);
-    // A state that was on its way when its object was destroyed: nothing to do.
-    if (it == p.room->objects.end()) return;
-    Object& o = it->second;
-    if (!o.last.empty() && !seq_newer(seq, o.seq)) return;  // older than the one kept
-    o.seq = seq;
-    o.last.assign(pk->data, pk->data + pk->dataLength);
-    for (Peer* q : p.room->members)
-      if (q != &p) send_packet(*q, pk, kChannelState);
+    Object* o = p.streaming_id == id ? p.streaming : nullptr;
+    if (!o) {
+      auto it = p.room->objects.find(id);
+      // A state that was on its way when its object was destroyed: nothing to do.
+      if (it == p.room->objects.end()) return;
+      o = &it->second;
+      p.streaming_id = id;
+      p.streaming = o;
+    }
+    if (o->last_size > 0 && !seq_newer(seq, o->seq)) return;  // older than the one kept
+    o->seq = seq;
+    o->last_size = static_cast<std::uint16_t>(pk->dataLength);  // at most kStateHeader + kMaxState
+    std::memcpy(o->last.data(), pk->data, pk->dataLength);
+    std::uint64_t sent = 0;
+    for (ENetPeer* q : p.room->links)
+      if (q != p.enet && enet_peer_send(q, kChannelState, pk) == 0) ++sent;
+    packets_out.fetch_add(sent, std::memory_order_relaxed);
   }
 
   void disconnected(ENetPeer* ep) {

@@ -168,4 +168,59 @@ TEST(TandroHostile, AnOlderStateIsNotRelayedOrKept) {
   EXPECT_FALSE(owner.disconnected());  // reordering is no offence
 }
 
+// A player streaming two objects in turn: each keeps its own last state; an object destroyed and
+// spawned again under the same id starts afresh (its first state is taken whatever its number),
+// and a late joiner gets each object's own newest state.
+TEST(TandroHostile, EachObjectKeepsItsOwnStateAndAReusedIdStartsAfresh) {
+  Loopback net;
+  Bot b, late;
+  net.connect(b);
+  net.connect(late);
+  tandro::RawPeer owner;
+  ASSERT_TRUE(owner.connect("127.0.0.1", net.port()));
+  ASSERT_TRUE(net.pump({&b}, [&] { return owner.connected(); }, 4.0, {&owner}));
+  owner.send(hello(), true);
+  owner.send(join("Room"), true);
+  ASSERT_TRUE(net.pump({&b}, [&] { return owner.received.size() >= 2; }, 4.0, {&owner}));
+  tandro::ServerMsg m;
+  std::string why;
+  ASSERT_TRUE(tandro::decode_server(owner.received[0].data(), owner.received[0].size(), m, why));
+  const std::uint32_t one = (std::uint32_t(std::get<tandro::Welcome>(m).player) << 16) | 1, two = one + 1;
+  auto spawn = [&](std::uint32_t id) {
+    owner.send(tandro::encode(tandro::ClientMsg{tandro::Spawn{id, "Pebble", {}, {0, 0, 0, 1}, 0}}), true);
+  };
+  auto state = [&](std::uint32_t id, std::uint16_t seq, std::uint8_t v) {
+    Bytes s;
+    tandro::encode_state(id, seq, &v, 1, s);
+    owner.send(s, true);  // reliable: all arrive, in this order
+  };
+  spawn(one);
+  spawn(two);
+  b.client.join_or_create("Room", 5);
+  ASSERT_TRUE(net.pump({&b}, [&] { return b.remote.size() == 2; }, 4.0, {&owner}));
+  state(one, 10, 1);
+  state(two, 10, 2);
+  state(two, 9, 99);  // older than two's own 10, though newer than nothing
+  state(one, 11, 3);
+  ASSERT_TRUE(net.pump({&b}, [&] { return b.last_state[one] == Bytes{3}; }, 4.0, {&owner}));
+  EXPECT_EQ(b.last_state[two], Bytes{2});
+  // `three` comes between, where the server may well put it in the place `one` had.
+  const std::uint32_t three = one + 2;
+  owner.send(tandro::encode(tandro::ClientMsg{tandro::Destroy{one}}), true);
+  spawn(three);
+  spawn(one);
+  state(one, 1, 4);  // older than the old object's 11: the new one has no state yet
+  state(three, 1, 6);
+  state(two, 12, 5);
+  ASSERT_TRUE(net.pump({&b}, [&] { return b.last_state[two] == Bytes{5}; }, 4.0, {&owner}));
+  EXPECT_EQ(b.last_state[one], Bytes{4});
+  EXPECT_EQ(b.last_state[three], Bytes{6});
+  late.client.join_or_create("Room", 5);
+  ASSERT_TRUE(net.pump({&late}, [&] { return late.last_state.size() == 3; }, 4.0, {&owner}));
+  EXPECT_EQ(late.last_state[one], Bytes{4});
+  EXPECT_EQ(late.last_state[two], Bytes{5});
+  EXPECT_EQ(late.last_state[three], Bytes{6});
+  EXPECT_FALSE(owner.disconnected());
+}
+
 }  // namespace
