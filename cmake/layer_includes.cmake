@@ -2,7 +2,7 @@ cmake_minimum_required(VERSION 3.25)
 # The include check of the layer order, run by the build (see "layers" in CMakeLists.txt):
 #   cmake -DROOT=<source dir> -DTABLE=<table> -DFILES=<list> -DSTAMP=<file> -P layer_includes.cmake
 # TABLE has one line per layer, "name|dir,dir,...|allowed,allowed,..." (allowed: the layers below
-# it). FILES lists every source and header of the layers. Each #include "x/y.h" and
+# it). FILES lists every source and header of the layers. Each #include "x/y.h" (or <x/y.h>) and
 # __has_include("x/y.h") whose first folder is one of ours must name a file of the same layer or
 # of one below it; a file of app/, tests/, bench/ or soak/ is above every layer. Relative
 # includes ("chassis.h") are taken from the including file's folder. On success STAMP is written;
@@ -48,6 +48,22 @@ function(owner_of path out)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
+# The line number of the first line of `file` that holds `text` (only asked for an offending
+# line, so the whole file is read only then).
+function(line_of file text out)
+  file(STRINGS ${file} all)
+  set(n 0)
+  foreach(l IN LISTS all)
+    math(EXPR n "${n} + 1")
+    string(FIND "${l}" "${text}" at)
+    if(at GREATER -1)
+      set(${out} ${n} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "?" PARENT_SCOPE)
+endfunction()
+
 file(STRINGS ${FILES} files)
 set(problems "")
 foreach(f ${files})
@@ -60,9 +76,9 @@ foreach(f ${files})
     continue()
   endif()
   get_filename_component(here ${rel} DIRECTORY)
-  file(STRINGS ${f} lines REGEX "(#[ \t]*include|__has_include)[ \t]*[(]?[ \t]*\"")
+  file(STRINGS ${f} lines REGEX "(#[ \t]*include|__has_include)[ \t]*[(]?[ \t]*[\"<]")
   foreach(line ${lines})
-    if(NOT line MATCHES "(#[ \t]*include|__has_include)[ \t]*[(]?[ \t]*\"([^\"]+)\"")
+    if(NOT line MATCHES "(#[ \t]*include|__has_include)[ \t]*[(]?[ \t]*[\"<]([^\">]+)[\">]")
       continue()
     endif()
     set(inc ${CMAKE_MATCH_2})
@@ -75,12 +91,17 @@ foreach(f ${files})
       continue()  # a library's header
     endif()
     owner_of(${target} theirs)
+    if(theirs AND theirs IN_LIST ALLOWED_${me})
+      continue()
+    endif()
+    line_of(${f} "${inc}" at)
+    string(STRIP "${line}" shown)
     if(NOT theirs)
       string(REGEX MATCH "^[^/]+" theirs "${target}")
-      string(APPEND problems "  ${rel}: #include \"${inc}\": ${me} must not use ${theirs}/ (above every layer)\n")
-    elseif(NOT theirs IN_LIST ALLOWED_${me})
+      string(APPEND problems "  ${rel}:${at}: ${shown}\n    ${me} must not use ${theirs}/ (above every layer)\n")
+    else()
       list(JOIN ALLOWED_${me} ", " may)
-      string(APPEND problems "  ${rel}: #include \"${inc}\": ${me} must not use ${theirs} (it may use ${may})\n")
+      string(APPEND problems "  ${rel}:${at}: ${shown}\n    ${me} must not use ${theirs} (it may use ${may})\n")
     endif()
   endforeach()
 endforeach()

@@ -27,7 +27,8 @@
 // the scene object "Next7"); slots that the table does not have (Next[1], Back[15], Locked[1],
 // Sell[5], ...) stay empty. The numbered operations (Next2void .. Next15void, Back1void ..
 // Back14void, confirmbuyvehicleN, confirmsellvehN) are generated from the tables of
-// showroom_table.h and are also reachable by name through Invoke().
+// garage/showroom_table.h and economy/showroom_prices.h and are also reachable by name through
+// Invoke(). The wallet calls Owned, ConfirmBuy and ConfirmSell through economy/shop.h.
 
 #include <array>
 #include <cstdint>

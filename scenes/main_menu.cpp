@@ -211,13 +211,13 @@ void build_main_menu(engine::Engine& e) {
     menu.CarInfo[n] = &info;
 
     // Drive control: record the choice, show the loading screen, start the world.
-    engine::Ref<SelectCar> sc(select_car);
-    engine::Ref<OpenLevel> ol(open_level);
+    engine::Ref<SelectCar> chooser(select_car);
+    engine::Ref<OpenLevel> level_opener(open_level);
     auto& select = kit::button("Select" + N, ui, {0.5f, 1}, {0, -40}, {440, 110}, "DRIVE", kit::kGo,
-                               [sc, ol, loading_ref, n] {
-                                 if (sc) sc->SelectVehicle(n);
+                               [chooser, level_opener, loading_ref, n] {
+                                 if (chooser) chooser->SelectVehicle(n);
                                  if (engine::SceneObject* l = loading_ref->get()) l->set_active(true);
-                                 if (ol) ol->LoadOpenWorld();
+                                 if (level_opener) level_opener->LoadOpenWorld();
                                }, 52);
     menu.Select[n] = &select.object();
 
@@ -373,7 +373,7 @@ void build_main_menu(engine::Engine& e) {
   // Online room and the links.
   kit::button("PlayOnline", ui, {1, 1}, {-40, -160}, {540, 70}, "PLAY ONLINE", kit::kBlue, [] { engine::load_scene(2); },
               32);
-  engine::Ref<Links> lr(links);
+  engine::Ref<Links> links_ref(links);
   const struct {
     const char* name;
     const char* caption;
@@ -383,11 +383,11 @@ void build_main_menu(engine::Engine& e) {
                        {"FBLink", "FACEBOOK", &Links::FBLink},
                        {"PrivacyPolicy", "PRIVACY", &Links::PrivacyPolicy}};
   for (int i = 0; i < 4; ++i) {
-    auto fn = link_buttons[i].op;
+    auto operation = link_buttons[i].op;
     // Two by two under the online control.
     const Vec2 at{-40.0f - (1 - i % 2) * 275.0f, -40.0f - (1 - i / 2) * 60.0f};
     kit::button(link_buttons[i].name, ui, {1, 1}, at, {265, 50}, link_buttons[i].caption, kit::kNeutral,
-                [lr, fn] { if (lr) (lr.get()->*fn)(); }, 24);
+                [links_ref, operation] { if (links_ref) (links_ref.get()->*operation)(); }, 24);
   }
 
   // Loading screen.
@@ -413,13 +413,13 @@ void build_main_menu(engine::Engine& e) {
   auto& question = kit::label("ConfirmText", box, {0.5f, 0}, {0, 116}, {940, 100}, "", 36);
   auto& dc = dlg.add_component<ConfirmDialog>();
   dc.ConfirmText = &question;
-  engine::Ref<ConfirmDialog> dref(dc);
-  kit::button("ConfirmYes", box, {0.5f, 1}, {-170, -44}, {300, 96}, "YES", kit::kGo, [dref] { if (dref) dref->Yes(); },
+  engine::Ref<ConfirmDialog> dialog_ref(dc);
+  kit::button("ConfirmYes", box, {0.5f, 1}, {-170, -44}, {300, 96}, "YES", kit::kGo, [dialog_ref] { if (dialog_ref) dialog_ref->Yes(); },
               40);
-  kit::button("ConfirmNo", box, {0.5f, 1}, {170, -44}, {300, 96}, "NO", kit::kDanger, [dref] { if (dref) dref->No(); },
+  kit::button("ConfirmNo", box, {0.5f, 1}, {170, -44}, {300, 96}, "NO", kit::kDanger, [dialog_ref] { if (dialog_ref) dialog_ref->No(); },
               40);
   dlg.set_active(false);
-  *dialog = dref;
+  *dialog = dialog_ref;
 
   // State 1's controls, before anything is created.
   menu.ShowControls(1);

@@ -152,10 +152,10 @@ void VKT_CarControllerV3::EngineSounds() {
   const float p = from + (target - from) * clamp01(50.0f * step);
   engineSoundPitch = p;
 
-  auto set = [p](const engine::Ref<engine::AudioSource>& s, float volume) {
+  auto set = [pitch = p](const engine::Ref<engine::AudioSource>& s, float volume) {
     if (engine::AudioSource* src = s.get()) {
       src->volume = volume;
-      src->pitch = p;
+      src->pitch = pitch;
     }
   };
   switch (audioType) {

@@ -350,8 +350,8 @@ AudioClipPtr boost() {
 
 namespace {
 // A clip of the set: its length is known now, its samples are made when it is first heard.
-AudioClipPtr later(const char* name, double seconds, std::function<AudioClipPtr()> make) {
-  return engine::make_clip_on_first_use(name, samples_for(seconds), kRate, std::move(make));
+AudioClipPtr later(std::string name, double seconds, std::function<AudioClipPtr()> make) {
+  return engine::make_clip_on_first_use(std::move(name), samples_for(seconds), kRate, std::move(make));
 }
 }  // namespace
 
@@ -367,14 +367,18 @@ const Defaults& defaults() {
     d.engine_medium_off = later("engine_off", 1.0, [] { return engine_loop(L::OffThrottle, default_base_hz(L::Medium)); });
     d.engine_low_off = later("engine_off", 1.0, [] { return engine_loop(L::OffThrottle, default_base_hz(L::Low)); });
     d.engine_start = later("engine_start", 1.6, [] { return engine_start(); });
+    // The names are those the makers give their clips.
     for (int v = 0; v < 3; ++v)
-      d.gear_shifts.push_back(later("gear_shift", 0.2, [v] { return gear_shift(v); }));
+      d.gear_shifts.push_back(later("gear_shift_" + std::to_string(v), 0.2, [v] { return gear_shift(v); }));
     const double crash_seconds[] = {0.7, 1.0, 1.4};
+    const char* crash_names[] = {"crash_low_", "crash_medium_", "crash_high_"};
     for (CrashSize size : {CrashSize::Low, CrashSize::Medium, CrashSize::High})
-      for (int v = 0; v < 2; ++v)
-        d.crashes.push_back(later("crash", crash_seconds[static_cast<int>(size)], [size, v] { return crash(size, v); }));
+      for (int v = 0; v < 2; ++v) {
+        const int z = static_cast<int>(size);
+        d.crashes.push_back(later(crash_names[z] + std::to_string(v), crash_seconds[z], [size, v] { return crash(size, v); }));
+      }
     for (int v = 0; v < 3; ++v)
-      d.blow_offs.push_back(later("blow_off", 0.4 + 0.1 * v, [v] { return blow_off(v); }));
+      d.blow_offs.push_back(later("blow_off_" + std::to_string(v), 0.4 + 0.1 * v, [v] { return blow_off(v); }));
     d.reverse_beeper = later("reverse_beeper", 1.0, [] { return reverse_beeper(); });
     d.wind = later("wind", 2.0, [] { return wind(); });
     d.brake_squeal = later("brake_squeal", 1.0, [] { return brake_squeal(); });

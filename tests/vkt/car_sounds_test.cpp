@@ -142,7 +142,9 @@ TEST(CarSounds, TheSharedSetIsMadeOnceAndHoldsTheRightClips) {
   };
   for (const Slot& s : slots) {
     ASSERT_TRUE(s.shared) << s.what;
-    EXPECT_EQ(s.shared->samples(), s.make()->samples()) << s.what;
+    const AudioClipPtr made = s.make();
+    EXPECT_EQ(s.shared->name(), made->name()) << s.what;
+    EXPECT_EQ(s.shared->samples(), made->samples()) << s.what;
   }
   EXPECT_EQ(d.gear_shifts.size(), 3u);
   EXPECT_EQ(d.crashes.size(), 6u);
