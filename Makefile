@@ -41,9 +41,12 @@ soak: configure
 # The whole suite and every scenario built with AddressSanitizer and UndefinedBehaviorSanitizer
 # in a build folder of its own: the first report stops the program and fails its test; leaks are
 # reported at exit. tests/sanitize/lsan.supp names the only leaks let through: those of the
-# display stack (Mesa, libdbus, X) that Xvfb runs leave behind, none of ours.
+# display stack (Mesa, libdbus, X) that Xvfb runs leave behind, none of ours. Mesa's libraries are
+# preloaded so that they stay mapped at exit: unloaded, their leaks would have no name to match.
 SAN_BUILD ?= build-sanitize
-SAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
+SAN_PRELOAD = $(wildcard /usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0 /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so)
+SAN_ENV = LD_PRELOAD="$(SAN_PRELOAD)" \
+  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:verify_asan_link_order=0 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0
 sanitize: setup
@@ -78,7 +81,6 @@ fuzz: setup
 # The room service's decoders under libFuzzer (clang), FUZZ_SECONDS each. New inputs are merged
 # into the committed corpus and crashes land in tests/services/tandro/corpus/crashes/; `make test`
 # replays both.
-FUZZ_SECONDS ?= 60
 TANDRO_CORPUS = tests/services/tandro/corpus
 fuzz-tandro:
 	@mkdir -p $(BUILD)/fuzz
@@ -91,6 +93,7 @@ fuzz-tandro:
 	    -artifact_prefix=$(TANDRO_CORPUS)/crashes/ $(BUILD)/fuzz/$$t $(TANDRO_CORPUS)/$$t || exit 1; \
 	  $(BUILD)/fuzz/tandro_$${t}_decode -merge=1 $(TANDRO_CORPUS)/$$t $(BUILD)/fuzz/$$t 2>/dev/null; \
 	done
+
 # Installs the game, its content, the desktop entry and the icon under PREFIX (DESTDIR works too).
 PREFIX ?= /usr/local
 install: build
