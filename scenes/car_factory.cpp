@@ -31,6 +31,8 @@ const char* const kFile = "vehicles.json";
 // its sides.
 constexpr float kTyreLip = 0.01f;
 constexpr float kMinTyreWidth = 0.12f;
+// The body's friction coefficient (the world's surfaces have 0.6; the engine multiplies the two).
+constexpr float kBodyFriction = 1.2f;
 float tyre_width_of(const VehicleSpec& s) { return s.width_m - s.track_m - 2 * kTyreLip; }
 
 // --- reading --------------------------------------------------------------------------------
@@ -422,10 +424,15 @@ void build_car(const VehicleSpec& s, const Built& parts, engine::SceneObject& ro
   root.set_name(s.object);
 
   // Body: a box collider per hull part on the car's own object, then the rigid body.
-  root.add_component<engine::BoxCollider>(Vec3{s.width_m, b.hull_h, s.length_m})
-      .set_center({0, b.clearance + b.hull_h / 2, 0});
-  root.add_component<engine::BoxCollider>(Vec3{s.width_m - 0.3f, b.cabin_h, 0.8f * b.cabin_len})
-      .set_center({0, b.clearance + b.hull_h + b.cabin_h / 2, b.cabin_back});
+  // Steel scraping on stone grips: a car sliding along a wall scrubs its speed off, and nothing of
+  // the body bounces (the crumpling takes the energy).
+  const engine::PhysicsMaterial metal{kBodyFriction, 0.0f};
+  auto& hull_box = root.add_component<engine::BoxCollider>(Vec3{s.width_m, b.hull_h, s.length_m});
+  hull_box.set_center({0, b.clearance + b.hull_h / 2, 0});
+  hull_box.set_material(metal);
+  auto& cabin_box = root.add_component<engine::BoxCollider>(Vec3{s.width_m - 0.3f, b.cabin_h, 0.8f * b.cabin_len});
+  cabin_box.set_center({0, b.clearance + b.hull_h + b.cabin_h / 2, b.cabin_back});
+  cabin_box.set_material(metal);
   auto& body = root.add_component<engine::RigidBody>();
   body.set_mass(s.mass_kg);
   body.set_drag(0.02f);
