@@ -1,6 +1,7 @@
 #include "scenes/scene_list.h"
 
 #include "engine/core/scenes.h"
+#include "scenes/car_lineup.h"
 #include "scenes/main_menu.h"
 #include "scenes/open_world.h"
 #if __has_include("scenes/test_track.h")
@@ -13,6 +14,7 @@ void register_game_scenes() {
   reg.add(0, "main-menu", &build_main_menu);
   reg.add(1, "open-world", &build_open_world);
   reg.add(2, "online-world", &build_online_world);
+  register_car_lineup();
 #ifdef DT_HAVE_TEST_TRACK
   register_test_track();
 #endif
