@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/game_audio_record.h"
 #include "app/game_options.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/engine.h"
@@ -91,6 +92,7 @@ int drivetown_main(int argc, char** argv) {
     opt.screenshot.clear();
   };
   auto finish = [&]() -> int {
+    if (!opt.record_audio.empty() && !finish_audio_recording(game, opt.record_audio)) return 2;
     if (screenshot_failed) return 2;
     if (!scripted) return 0;
     if (runner.status() == engine::ScenarioRunner::Status::Running) {
@@ -117,6 +119,7 @@ int drivetown_main(int argc, char** argv) {
     return go_on;
   };
 
+  if (!opt.record_audio.empty() && !start_audio_recording(game, opt.record_audio)) return 2;
   if (scripted && !runner.before_frame()) {
     take_final_screenshot();
     return finish();
@@ -124,8 +127,12 @@ int drivetown_main(int argc, char** argv) {
 
   if (!opt.headless) {
     engine::WindowOptions wo;
-    // The windowed game plays its sound on the audio device; without one it stays silent.
-    game.service<engine::AudioMixer>().open_device();
+    wo.width = opt.window_w;
+    wo.height = opt.window_h;
+    wo.fullscreen = opt.fullscreen;
+    // The windowed game plays its sound on the audio device (unless it records it); without one it
+    // stays silent.
+    if (opt.record_audio.empty()) game.service<engine::AudioMixer>().open_device();
     const int rc = engine::run_windowed(game, wo, [&](engine::Engine& e) {
       return step(e, e.time().unscaled_delta_time);
     });

@@ -11,6 +11,9 @@ struct GameOptions {
   double seconds = 0.0;      // 0: no limit
   std::string script;
   std::string screenshot;
+  std::string record_audio;   // a WAV file for what the player hears; empty: none
+  int window_w = 1280, window_h = 720;
+  bool fullscreen = false;
 };
 
 // False with a one-line message for an unknown flag or a bad value.

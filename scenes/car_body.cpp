@@ -27,7 +27,7 @@ const NamedStyle kStyles[] = {
     {"suv", 0.55f, 0.85f, 0.12f, 0.05f, 0.62f, -0.10f, 0.55f, 0.12f, false, false, false},
     {"pickup", 0.55f, 0.85f, 0.10f, 0.02f, 0.30f, 0.10f, 0.45f, 0.06f, false, true, false},
     {"van", 0.42f, 0.60f, 0.25f, 0.02f, 0.80f, -0.07f, 0.70f, 0.02f, false, false, false},
-    {"sports", 0.58f, 0.45f, 0.32f, 0.10f, 0.38f, -0.10f, 0.90f, 0.75f, false, false, true},
+    {"sports", 0.58f, 0.45f, 0.24f, 0.10f, 0.38f, -0.10f, 0.90f, 0.75f, false, false, true},
 };
 
 constexpr float kArchClearance = 0.09f;  // tyre top at rest to the arch line, m

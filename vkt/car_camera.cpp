@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/listener.h"
 #include "engine/core/engine.h"
 #include "engine/core/node.h"
 #include "engine/physics/collider.h"
@@ -34,6 +35,11 @@ const char* VKT_CarCamera::mode_name(Mode m) {
     case Mode::Orbit: return "ORBIT";
   }
   return "";
+}
+
+void VKT_CarCamera::on_start() {
+  snap_ = true;
+  if (!object().get_component<engine::AudioListener>()) object().add_component<engine::AudioListener>();
 }
 
 void VKT_CarCamera::SetTarget(engine::SceneObject* t) {

@@ -26,6 +26,8 @@
 // ground plane and its height above it, so a car backing towards it stays in the upper part of the
 // view, above the dashboard, instead of filling it.
 //
+// Sound: the camera's object gets the scene's audio listener (on_start).
+//
 // MenuCam: the camera circles the car at `distance` and `height`, `orbitSpeed` degrees a second,
 // starting behind it.
 
@@ -58,7 +60,9 @@ class VKT_CarCamera : public engine::Behaviour {
 
   void SetTarget(engine::SceneObject* t);
   void CycleMode();
-  void on_start() override { snap_ = true; }
+  // The camera carries the player's ears: it adds an engine::AudioListener to its object when the
+  // object has none, so the world is heard from where it is seen.
+  void on_start() override;
   void on_late_frame() override;
 
   // The target's measured length and height, metres (the reference size before any target).

@@ -24,5 +24,12 @@ check 2 "cannot be read" --headless --script "$work/missing.scn"
 check 2 "bad_verb.scn:2: unknown verb 'fly'" --headless --script "$work/bad_verb.scn"
 check 1 "seen:     scene 0" --headless --prefs "$work/cli.db" --script "$work/wrong_scene.scn"
 check 0 "usage: drivetown" --help
+check 2 "--window needs WxH" --headless --window 12x
+check 2 "--record-audio: cannot write" --headless --frames 1 --record-audio "$work/no/such/dir/a.wav"
+# Two seconds of the default car at full throttle, recorded: the file is written and nothing clips.
+printf 'wait 0.5\nhold Vertical 1\nwait 2\n' > "$work/rev.scn"
+check 0 " 0 of 240000 samples clipped" --headless --prefs "$work/rec.db" --scene test-track --script "$work/rev.scn" \
+  --record-audio "$work/rev.wav"
+[ -s "$work/rev.wav" ] || { echo "FAIL: --record-audio wrote no file"; fails=$((fails + 1)); }
 if [ "$fails" -eq 0 ]; then echo "cli: all checks passed"; fi
 exit "$fails"
