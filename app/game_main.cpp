@@ -1,5 +1,7 @@
 #include "app/game_main.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,24 +13,23 @@
 #include "engine/core/engine.h"
 #include "engine/core/scenes.h"
 #include "engine/platform/log.h"
+#include "engine/platform/open_url.h"
 #include "engine/platform/scenario.h"
 #include "engine/platform/screenshot.h"
 #include "scenes/scene_list.h"
 #include "engine/prefs/store.h"
-#include "services/ads/rewarded_videos.h"
-#include "vehicle/car_probe.h"
-#include "engine/physics/rigid_body.h"
+#include "scenes/scenario_words.h"
 #include "engine/platform/sdl/window_app.h"
 
 namespace {
 
-engine::ScenarioHooks game_hooks();
-
 // Resolves --scene: a build index or a registered scene name.
 bool resolve_scene(const std::string& s, int& index) {
   char* end = nullptr;
+  errno = 0;
   const long v = std::strtol(s.c_str(), &end, 10);
   if (!s.empty() && end && *end == '\0') {
+    if (errno == ERANGE || v < 0 || v > INT_MAX) return false;
     if (!engine::SceneRegistry::instance().by_index(static_cast<int>(v))) return false;
     index = static_cast<int>(v);
     return true;
@@ -61,8 +62,9 @@ int drivetown_main(int argc, char** argv) {
     return 2;
   }
 
+  engine::ScenarioVocabulary words = game_scenario_words();
   std::vector<engine::ScenarioLine> script;
-  if (!opt.script.empty() && !engine::ScenarioRunner::load(opt.script, script, err)) {
+  if (!opt.script.empty() && !engine::ScenarioParser::load(opt.script, words, script, err)) {
     std::fprintf(stderr, "drivetown: %s\n", err.c_str());
     return 2;
   }
@@ -73,11 +75,10 @@ int drivetown_main(int argc, char** argv) {
   game.set_prefs(store.get());
   if (!game.load_scene_now(start_scene)) return 2;
 
-  engine::ScenarioRunner runner(game, opt.script, std::move(script), game_hooks());
+  engine::ScenarioRunner runner(game, opt.script, std::move(script), std::move(words));
   const bool scripted = !opt.script.empty();
   const float dt = 1.0f / 60.0f;
-  long frames_limit = opt.frames;
-  if (opt.seconds > 0) frames_limit = static_cast<long>(opt.seconds / dt + 0.5);
+  const long frames_limit = frame_limit(opt, dt);
   long frame = 0;
 
   // --screenshot is taken from the last drawn frame, while the window is still open.
@@ -133,6 +134,8 @@ int drivetown_main(int argc, char** argv) {
     // The windowed game plays its sound on the audio device (unless it records it); without one it
     // stays silent.
     if (opt.record_audio.empty()) game.service<engine::AudioMixer>().open_device();
+    // Links open in the browser only for a player; a scripted run logs them.
+    if (!scripted) engine::use_system_browser();
     const int rc = engine::run_windowed(game, wo, [&](engine::Engine& e) {
       return step(e, e.time().unscaled_delta_time);
     });
@@ -146,40 +149,3 @@ int drivetown_main(int argc, char** argv) {
   return finish();
 }
 
-namespace {
-// The game's side of the scenario verbs: the player car, the next rewarded video, teleporting,
-// repairing.
-engine::ScenarioHooks game_hooks() {
-  engine::ScenarioHooks hooks;
-  hooks.ad = [](const std::string& outcome, std::string& error) {
-    ads::Outcome o;
-    if (!ads::parse_outcome(outcome, o)) {
-      error = "unknown ad outcome '" + outcome + "'";
-      return false;
-    }
-    ads::test_mode_service().set_next_outcome(o);
-    return true;
-  };
-  hooks.read_car = [](const std::string& what, float& value, std::string& error) {
-    if (read_player_car(what, value)) return true;
-    error = "no car tagged Player with a controller";
-    return false;
-  };
-  hooks.teleport = [](float x, float y, float z, float yaw, std::string& error) {
-    engine::SceneObject* p = engine::find_with_tag("Player");
-    if (!p) {
-      error = "no active object tagged Player";
-      return false;
-    }
-    p->node().set_position_and_rotation({x, y, z}, engine::euler(0, yaw, 0));
-    // A teleported car arrives at rest.
-    if (auto* body = p->get_component<engine::RigidBody>()) {
-      body->set_velocity({0, 0, 0});
-      body->set_angular_velocity({0, 0, 0});
-    }
-    return true;
-  };
-  hooks.repair = [](std::string& error) { return repair_player_car(error); };
-  return hooks;
-}
-}  // namespace

@@ -1,20 +1,30 @@
 #include "app/game_options.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
+// Whole numbers and numbers as typed: out of range is an error, not a clamp.
 bool to_long(const std::string& s, long& v) {
   char* end = nullptr;
+  errno = 0;
   v = std::strtol(s.c_str(), &end, 10);
-  return !s.empty() && end && *end == '\0';
+  return !s.empty() && end && *end == '\0' && errno != ERANGE;
 }
 bool to_double(const std::string& s, double& v) {
   char* end = nullptr;
+  errno = 0;
   v = std::strtod(s.c_str(), &end);
-  return !s.empty() && end && *end == '\0' && std::isfinite(v);
+  return !s.empty() && end && *end == '\0' && std::isfinite(v) && errno != ERANGE;
 }
 }  // namespace
+
+long frame_limit(const GameOptions& o, double frame_seconds) {
+  if (o.seconds > 0) return std::max(1L, std::lround(o.seconds / frame_seconds));  // at least one frame
+  return o.frames;
+}
 
 std::string game_usage() {
   return "usage: drivetown [options]\n"
@@ -61,6 +71,7 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
     } else if (a == "--seconds") {
       if (!value(v)) return false;
       if (!to_double(v, o.seconds) || o.seconds <= 0) return error = "--seconds needs a positive number, got '" + v + "'", false;
+      if (o.seconds > kMaxSeconds) return error = "--seconds must be at most 1e9, got '" + v + "'", false;
     } else if (a == "--script") {
       if (!value(o.script)) return false;
     } else if (a == "--screenshot") {

@@ -16,6 +16,12 @@ struct GameOptions {
   bool fullscreen = false;
 };
 
+// The longest --seconds (about 31 years): any frame time turns it into a frame count that fits.
+inline constexpr double kMaxSeconds = 1e9;
+
+// The frames a run may last (0: no limit); --seconds counts at least one frame.
+long frame_limit(const GameOptions& o, double frame_seconds);
+
 // False with a one-line message for an unknown flag or a bad value.
 bool parse_game_options(int argc, char** argv, GameOptions& out, std::string& error);
 std::string game_usage();

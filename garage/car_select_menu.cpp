@@ -5,7 +5,9 @@
 #include "economy/save_keys.h"
 #include "engine/core/engine.h"
 #include "engine/core/node.h"
+#include "garage/load_stats.h"
 #include "garage/vehicle_controller_link.h"
+#include "vehicle/car_controller.h"
 
 using garage::kFirstVehicle;
 using garage::kLastVehicle;
@@ -38,6 +40,8 @@ void CarSelectMenu::SpawnShown(int v) {
   engine::SceneObject& car = engine::spawn(t, at->node().position(), at->node().rotation());
   instantiatedobj_ = &car;
   garage::enable_vehicle_controller(car);
+  // The car shows its saved tuning, so the sliders (and a SAVE that moves none of them) keep it.
+  if (auto* c = car.get_component<VKT_CarControllerV3>()) LoadStats::LoadStatsTuning(c);
   if (prepare_shown_car) prepare_shown_car(car);
 }
 

@@ -5,6 +5,7 @@
 
 #include "economy/money.h"
 #include "economy/save_keys.h"
+#include "economy/stored_values.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 
@@ -42,11 +43,10 @@ void set_colour(const std::shared_ptr<engine::Material>& m, const engine::Vec4* 
 
 void ColorChanger::on_create() {
   if (!garage::valid_vehicle(vehicle_)) return;
-  auto& prefs = engine::prefs();
-  color_ = prefs.get_int(save_keys::kVehicleColor[vehicle_]);
-  wheels_ = prefs.get_int(save_keys::kVehicleWheels[vehicle_]);
-  window_ = prefs.get_int(save_keys::kVehicleWindow[vehicle_]);
-  // A code out of range applies nothing; the key keeps it until the next purchase.
+  // A code no paint control writes reads as 0 (the car's own paint or glass).
+  color_ = stored::code(save_keys::kVehicleColor[vehicle_], 0, stored::kLastColourCode);
+  wheels_ = stored::code(save_keys::kVehicleWheels[vehicle_], 0, stored::kLastColourCode);
+  window_ = stored::code(save_keys::kVehicleWindow[vehicle_], 0, stored::kLastGlassCode);
   set_colour(vehmat, colour_of(color_));
   set_colour(vehwheels, colour_of(wheels_));
   set_colour(vehwindow, glass_of(window_));

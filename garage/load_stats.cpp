@@ -1,6 +1,7 @@
 #include "garage/load_stats.h"
 
 #include "economy/save_keys.h"
+#include "economy/stored_values.h"
 #include "engine/core/engine.h"
 #include "engine/physics/wheel.h"
 #include "engine/platform/log.h"
@@ -94,20 +95,22 @@ void LoadStats::SetRearSuspensionsTargetPos(VKT_CarControllerV3* vehicle, float 
 void LoadStats::LoadStatsTuning(VKT_CarControllerV3* vehicle) {
   if (!CheckVehicle(vehicle)) return;
   const std::string& prefix = vehicle->object().name();
-  auto& prefs = engine::prefs();
   VKT_WheelCollider* fl = vehicle->FrontLeftWheelCollider.get();
   VKT_WheelCollider* rl = vehicle->RearLeftWheelCollider.get();
   engine::PhysicsWheel* flp = physics_wheel(vehicle->FrontLeftWheelCollider);
   engine::PhysicsWheel* rlp = physics_wheel(vehicle->RearLeftWheelCollider);
   // A car without its left wheels has nothing to default from: those values are left alone.
-  if (fl) SetFrontCambers(vehicle, prefs.get_float(prefix + save_keys::kFrontCamber, fl->camber));
-  if (rl) SetRearCambers(vehicle, prefs.get_float(prefix + save_keys::kRearCamber, rl->camber));
+  // Each value within the range of its slider; anything else reads as the car's own value.
+  using stored::kCamberMax;
+  using stored::kCamberMin;
+  if (fl) SetFrontCambers(vehicle, stored::number(prefix + save_keys::kFrontCamber, fl->camber, kCamberMin, kCamberMax));
+  if (rl) SetRearCambers(vehicle, stored::number(prefix + save_keys::kRearCamber, rl->camber, kCamberMin, kCamberMax));
   if (flp)
     SetFrontSuspensionsDistances(
-        vehicle, prefs.get_float(prefix + save_keys::kFrontSuspensionsDistance, flp->suspension_distance));
+        vehicle, stored::travel(prefix + save_keys::kFrontSuspensionsDistance, flp->suspension_distance));
   if (rlp)
     SetRearSuspensionsDistances(
-        vehicle, prefs.get_float(prefix + save_keys::kRearSuspensionsDistance, rlp->suspension_distance));
+        vehicle, stored::travel(prefix + save_keys::kRearSuspensionsDistance, rlp->suspension_distance));
 }
 
 void LoadStats::Loadtuning() {

@@ -1,6 +1,7 @@
 #include "garage/number_plate.h"
 
 #include "economy/save_keys.h"
+#include "economy/stored_values.h"
 #include "engine/core/engine.h"
 #include "engine/render/particles.h"
 #include "engine/ui/widgets.h"
@@ -13,7 +14,7 @@ void set_plate(const engine::Ref<engine::SceneObject>& plate, const std::string&
 }  // namespace
 
 void NumberPlate::ShowStored() {
-  LicensePlate = engine::prefs().get_string(save_keys::kLicensePlate);
+  LicensePlate = stored::text(save_keys::kLicensePlate, stored::kPlateCharacters);
   LicensePlateFront = engine::find_with_tag("PlateFront");
   LicensePlateBack = engine::find_with_tag("PlateBack");
   Label();

@@ -31,10 +31,11 @@ bool read_whole(const json& v, const char* key, int lo, int hi, int& out, std::s
   if (!v.contains(key)) return what = std::string(key) + ": missing", false;
   const json& x = v[key];
   const double d = x.is_number() ? x.get<double>() : std::nan("");
-  if (!(d >= lo && d <= hi) || d != std::floor(d)) {
-    what = std::string(key) + ": expected a whole number in " + std::to_string(lo) + ".." + std::to_string(hi);
+  if (!(d >= lo && d <= hi)) {
+    what = std::string(key) + ": expected a number in " + std::to_string(lo) + ".." + std::to_string(hi);
     return false;
   }
+  if (d != std::floor(d)) return what = std::string(key) + ": expected a whole number", false;
   out = static_cast<int>(d);
   return true;
 }
@@ -135,11 +136,9 @@ bool parse_vehicles(const json& doc, std::vector<VehicleSpec>& out, std::string&
     std::string what;
     const std::string where = "vehicles[" + std::to_string(i) + "]";
     if (!read_vehicle(list[i], s, what)) {
-      // Named by its number only when that is a sane whole number (never a wrapped conversion).
-      int number = 0;
-      std::string ignored;
-      const std::string id = list[i].is_object() && read_whole(list[i], "number", 1, 99, number, ignored)
-                                 ? " (number " + std::to_string(number) + ")"
+      // Named by its number as written (never through a conversion that could wrap).
+      const std::string id = list[i].is_object() && list[i].contains("number") && list[i]["number"].is_number()
+                                 ? " (number " + list[i]["number"].dump() + ")"
                                  : "";
       error = where + id + "." + what;
       return false;

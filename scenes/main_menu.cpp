@@ -30,6 +30,7 @@
 #include "garage/select_car.h"
 #include "garage/select_car_final.h"
 #include "garage/tuning_panel.h"
+#include "economy/stored_values.h"
 #include "scenes/garage_cars.h"
 #include "scenes/scene_kit.h"
 #include "vehicle/car_controller.h"
@@ -296,10 +297,12 @@ void build_main_menu(engine::Engine& e) {
       void (*set)(VKT_CarControllerV3*, float);
     };
     const SliderRow rows[] = {
-        {"FrontCamber", "Front camber", -10, 10, 0, &LoadStats::SetFrontCambers},
-        {"RearCamber", "Rear camber", -10, 10, 0, &LoadStats::SetRearCambers},
-        {"FrontSuspension", "Front suspension", 0.05f, 0.5f, 0.2f, &LoadStats::SetFrontSuspensionsDistances},
-        {"RearSuspension", "Rear suspension", 0.05f, 0.5f, 0.2f, &LoadStats::SetRearSuspensionsDistances},
+        {"FrontCamber", "Front camber", stored::kCamberMin, stored::kCamberMax, 0, &LoadStats::SetFrontCambers},
+        {"RearCamber", "Rear camber", stored::kCamberMin, stored::kCamberMax, 0, &LoadStats::SetRearCambers},
+        {"FrontSuspension", "Front suspension", stored::kTravelMin, stored::kTravelMax, 0.2f,
+         &LoadStats::SetFrontSuspensionsDistances},
+        {"RearSuspension", "Rear suspension", stored::kTravelMin, stored::kTravelMax, 0.2f,
+         &LoadStats::SetRearSuspensionsDistances},
     };
     engine::Ref<engine::Slider>* targets[] = {&tsl.front_camber, &tsl.rear_camber, &tsl.front_travel, &tsl.rear_travel};
     for (int i = 0; i < 4; ++i) {
@@ -394,7 +397,7 @@ void build_main_menu(engine::Engine& e) {
   field.set_tag("InputField");
   field.add_component<engine::RectPlacement>().place({0, 0.5f}, {14, 0}, {300, 64});
   auto& input = field.add_component<engine::TextInput>();
-  input.character_limit = 10;
+  input.character_limit = static_cast<int>(stored::kPlateCharacters);
   input.placeholder = "YOUR PLATE";
   engine::Ref<NumberPlate> plate_ref(plate);
   kit::button("SetPlate", plate_panel, {1, 0.5f}, {-14, 0}, {180, 64}, "SET PLATE", kit::kBlue,

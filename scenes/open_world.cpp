@@ -19,9 +19,11 @@
 #include "garage/load_car_selected.h"
 #include "garage/load_stats.h"
 #include "garage/number_plate.h"
+#include "garage/select_car_final.h"
 #include "scenes/garage_cars.h"
 #include "scenes/scene_kit.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/car_recovery.h"
 #include "vkt/car_camera.h"
 #include "vkt/dashboard.h"
 #include "vkt/mobile_controls.h"
@@ -62,6 +64,8 @@ engine::Template players_car(int n) {
       // drive empties the tank and the station or the no-fuel panel fills it again.
       c->useFuelConsumption = true;
     }
+    // Off the edge or on its roof, the car is put back on the road.
+    root.add_component<CarRecovery>();
   }};
 }
 
@@ -83,6 +87,7 @@ void ground(engine::SceneObject*& spawn_out, float half) {
   auto& g = kit::box("Ground", nullptr, {0, -0.5f, 0}, {half * 2, 1, half * 2}, grass);
   g.add_component<engine::BoxCollider>(Vec3{1, 1, 1});
   auto& spawn = engine::create_object("SpawnCar");
+  spawn.add_component<RecoveryPoint>();
   // In the northbound lane of the north-south road east of the centre block, the fuel station
   // 53 m ahead on the right.
   spawn.node().set_position({43, 0.6f, 0});
@@ -338,16 +343,22 @@ void build_open_world(engine::Engine& e) {
   engine::Ref<PauseCode> pr(pause);
   auto& pause_panel = kit::panel("PausePanel", hud, {0.5f, 0.5f}, {0, 0}, {620, 360}, {0.05f, 0.06f, 0.09f, 0.92f});
   kit::label("PausedText", pause_panel, {0.5f, 0}, {0, 30}, {560, 70}, "PAUSED", 56).bold = true;
-  engine::Ref<engine::SceneObject> ppr(pause_panel);
-  kit::button("Pause", options, {0.5f, 0.5f}, {0, 0}, {150, 90}, "II", kit::kNeutral, [pr, ppr] {
+  pause.pausePanel = pause_panel;
+  kit::button("Pause", options, {0.5f, 0.5f}, {0, 0}, {150, 90}, "II", kit::kNeutral, [pr] {
     if (pr) pr->Paused();
-    if (ppr) ppr->set_active(true);
   }, 46);
-  kit::button("Resume", pause_panel, {0.5f, 1}, {-150, -40}, {260, 90}, "RESUME", kit::kGo, [pr, ppr] {
+  kit::button("Resume", pause_panel, {0.5f, 1}, {-150, -40}, {260, 90}, "RESUME", kit::kGo, [pr] {
     if (pr) pr->Resume();
-    if (ppr) ppr->set_active(false);
   }, 34);
   pause_panel.set_active(false);
+
+  // A world started directly (not from the menu) has no carrier yet: it gets the one the menu
+  // would have made, holding vehicle 1, so that it spawns what the menu would have spawned.
+  if (!e.find_with_tag("SelectCarFinal")) {
+    auto& carrier = e.create_object("SelectCarFinal");
+    carrier.set_tag("SelectCarFinal");
+    carrier.add_component<SelectCarFinal>().SelectCarFinalInt = 1;
+  }
 
   // The chosen car, then the components that look for it.
   auto& loader_obj = e.create_object("CarLoader");

@@ -342,6 +342,7 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // exact slips through it).
   bool GroundHit(const engine::Ref<VKT_WheelCollider>& wheel, engine::WheelHit& hit) const;
   std::function<bool(const VKT_WheelCollider&, engine::WheelHit&)> groundHitSource;
+  int directionAfterNeutral = 1;  // the direction of the last gear change, taken up when neutral ends
   float engineSoundPitch = 1.0f;  // the common engine pitch when there is no high layer (Off)
   // The centre-of-mass marker at the last look: the versions of the nodes between it and the car,
   // and the body's centre of mass that look left (physics step 12).

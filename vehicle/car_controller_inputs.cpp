@@ -90,8 +90,9 @@ float VKT_CarControllerV3::_gasInput() {
   if (fuelInput <= 0.0f) return 0.0f;
   if (changingGear || cutGas) return 0.0f;
   const bool automatic = VKTSettings().useAutomaticGear && !semiAutomaticGear;
-  // With the automatic gearbox the brake pedal drives in reverse (and in neutral).
-  if (automatic && direction != 1) return clamp01(brakeInput);
+  // With the automatic gearbox the brake pedal drives in reverse (only there: in neutral the
+  // pedals keep their meaning, so the brake still brakes).
+  if (automatic && direction == -1) return clamp01(brakeInput);
   return clamp01(gasInput);
 }
 
@@ -100,7 +101,7 @@ float VKT_CarControllerV3::_brakeInput() {
   if (!automatic) return clamp01(brakeInput);
   if (cutGas) return 0.0f;
   // The throttle pedal brakes in reverse.
-  return direction == 1 ? clamp01(brakeInput) : clamp01(gasInput);
+  return direction == -1 ? clamp01(gasInput) : clamp01(brakeInput);
 }
 
 float VKT_CarControllerV3::_boostInput() {

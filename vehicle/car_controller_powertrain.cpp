@@ -188,6 +188,10 @@ void VKT_CarControllerV3::Gearbox() {
   const bool automatic = s.useAutomaticGear && !semiAutomaticGear;
   const float v = ForwardVelocity();
 
+  // 0. Neutral released: the gear the last change selected drives again (a change that completed
+  //    while neutral was held left the direction at 0).
+  if (!NGear && direction == 0 && !changingGear) direction = directionAfterNeutral;
+
   // 1. Brake-to-reverse and back (the external driver chooses its own gears).
   if (!externalController) {
     if (brakeInput > 0.9f && v < 1.0f && canGoReverseNow && automatic && !changingGear && direction != -1)
@@ -237,11 +241,12 @@ engine::Routine VKT_CarControllerV3::ChangeGear(int gear) {
 
   if (gear == -1) {
     currentGear = 0;
-    direction = NGear ? 0 : -1;
+    directionAfterNeutral = -1;
   } else {
     currentGear = gear;
-    direction = NGear ? 0 : 1;
+    directionAfterNeutral = 1;
   }
+  direction = NGear ? 0 : directionAfterNeutral;
   changingGear = false;
 }
 

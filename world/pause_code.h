@@ -7,15 +7,25 @@
 //
 // Resume does not cancel a pending request: a resume within the second after Paused is followed
 // by the freeze when that second ends. A request made while frozen waits on frozen time.
+//
+// With a pause panel (the one holding Resume and the way back to the menu), the panel follows
+// the state: Paused shows it, Resume hides it, and whenever the game is frozen it is on screen,
+// so a freeze that follows a quick resume never leaves the player without a way out. While the
+// panel is up, Paused does nothing (no request piles up under it).
 
 #include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
+#include "engine/core/scene_object.h"
 
 class PauseCode : public engine::Behaviour {
  public:
-  void Paused() { start_routine(Paus()); }
+  engine::Ref<engine::SceneObject> pausePanel;  // may be empty: then only the time scale changes
+
+  void Paused();
   void Resume();
 
   void on_start() override;
+  void on_frame() override;
 
  private:
   engine::Routine Paus();

@@ -21,8 +21,9 @@ BodyState::BodyState() {
   compound = std::make_unique<btCompoundShape>(false, 0);
   btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, fallback.get(), btVector3(1, 1, 1));
   info.m_friction = 0.6f;
-  // Unity-like sleep thresholds are far below Bullet's (0.8 m/s, 1 rad/s), which would freeze a car
-  // coasting at walking pace.
+  // A body falls asleep once it moves slower than 4 cm/s and turns slower than 0.04 rad/s (about
+  // 2 degrees a second) for a while. Bullet's defaults (0.8 m/s, 1 rad/s) would stop a car that
+  // coasts at walking pace or creeps up to a line; ours only catch what has come to rest.
   info.m_linearSleepingThreshold = 0.04f;
   info.m_angularSleepingThreshold = 0.04f;
   body = std::make_unique<btRigidBody>(info);

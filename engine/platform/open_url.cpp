@@ -26,8 +26,10 @@ void xdg_open(const std::string& url) {
   waitpid(pid, &status, WNOHANG);
 }
 
+void log_only(const std::string& url) { log_info("Link not opened in this run: " + url); }
+
 std::function<void(const std::string&)>& opener() {
-  static std::function<void(const std::string&)> o = xdg_open;
+  static std::function<void(const std::string&)> o = log_only;
   return o;
 }
 }  // namespace
@@ -56,7 +58,9 @@ bool open_url(const std::string& url) {
 }
 
 void set_url_opener(std::function<void(const std::string&)> o) {
-  opener() = o ? std::move(o) : std::function<void(const std::string&)>(xdg_open);
+  opener() = o ? std::move(o) : std::function<void(const std::string&)>(log_only);
 }
+
+void use_system_browser() { opener() = xdg_open; }
 
 }  // namespace engine

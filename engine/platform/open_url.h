@@ -11,7 +11,11 @@ namespace engine {
 // refused with a logged error.
 bool open_url(const std::string& url);
 bool is_openable_url(const std::string& url);
-// Tests and headless runs replace the opener (the default starts xdg-open).
+// Who opens an accepted address. By default nobody: the request is logged ("Link not opened in
+// this run: URL"), so tests, headless and scenario runs never start an external program. The
+// game played in a window asks for the system browser; tests may install an opener of their own
+// (an empty function restores the default).
 void set_url_opener(std::function<void(const std::string&)> opener);
+void use_system_browser();  // xdg-open
 
 }  // namespace engine

@@ -190,6 +190,11 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const std::string& path) 
 
   store->fall_back_to_memory();
   store->cache_.clear();
+  if (first == OpenResult::NotAFile) {
+    log_error("Preferences: " + path + " is not a regular file (" + why +
+              "); it is left as it is and preferences are kept in memory for this session.");
+    return store;
+  }
   if (first == OpenResult::Unwritable) {
     store->load_read_only();  // a read-only file still gives this session its values
     log_error("Preferences: can't write " + path + " (" + why +
@@ -230,11 +235,14 @@ PreferenceStore::OpenResult PreferenceStore::try_open(std::string& why) {
   if (exists) {
     if (S_ISDIR(st.st_mode)) {
       why = "it is a folder";
-      return OpenResult::Unreadable;
+      return OpenResult::NotAFile;
     }
     if (!S_ISREG(st.st_mode)) {
-      why = "it is not a regular file";
-      return OpenResult::Unreadable;
+      why = S_ISFIFO(st.st_mode) ? "it is a FIFO"
+            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "it is a device"
+            : S_ISSOCK(st.st_mode) ? "it is a socket"
+                                    : "it is not a file";
+      return OpenResult::NotAFile;
     }
     if (access(path_.c_str(), R_OK) != 0) {
       why = "it can't be read: " + errno_text(errno);
@@ -276,6 +284,12 @@ PreferenceStore::OpenResult PreferenceStore::try_open(std::string& why) {
   };
   if (rc != SQLITE_OK) return fail(rc, "open");
   sqlite3_extended_result_codes(db_, 1);
+  // A file is data, never code: no triggers or views run, and the schema can't reach functions
+  // with side effects. (The schema check below also turns away any file that holds them.)
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_busy_handler(db_, prefs_busy_wait, nullptr);
 
   // Only reads until the file is known to be ours: another program's database is moved aside
@@ -332,6 +346,21 @@ PreferenceStore::OpenResult PreferenceStore::check_schema(std::string& why) {
   if (!fresh && app_id != kApplicationId) {
     why = "it is not a Drivetown preference database";
     return OpenResult::Unreadable;
+  }
+  // Ours holds the one table, as we create it, and nothing else (no trigger, view or index).
+  if (!fresh) {
+    std::string sql;
+    rc = query_text(db_, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'", sql);
+    if (rc != SQLITE_OK) {
+      why = std::string("schema: ") + sqlite3_errmsg(db_);
+      return OpenResult::Unreadable;
+    }
+    std::string ours = kCreateSchema;
+    ours.pop_back();  // SQLite keeps the statement without its semicolon
+    if (objects != 1 || sql != ours) {
+      why = "it holds more than the preference table";
+      return OpenResult::Unreadable;
+    }
   }
 
   // Small pages for a small store: a write appends one page to the log, so 1 KB pages make each

@@ -15,9 +15,11 @@
 //    the file.) A write costs one small append to the log, typically 10 to 20 microseconds;
 //    it never waits for the log to be copied into the database file, which a thread of the store
 //    does in the background.
-//  - Nothing here crashes or throws on a bad file: a database that can't be read (garbage, a
-//    truncated file, a directory, another program's database) is renamed to PATH.corrupt-<unix
-//    time> with an error in the log, and the store starts empty. A path that can't be written at
+//  - Nothing here crashes or throws on a bad file: a regular file that isn't our store (garbage,
+//    a truncated file, another program's database, our table with anything else beside it such
+//    as a trigger) is renamed to PATH.corrupt-<unix time> with an error in the log, and the store
+//    starts empty. A path that is not a regular file (a folder, a FIFO, a device) is never
+//    touched: the store keeps its entries in memory, with an error naming what is there. A path that can't be written at
 //    all gives a store that keeps its entries in memory for the session, again with an error.
 //    A write that fails later (a full disk) logs one error and the value stays readable for the
 //    session; idle() retries writing it.
@@ -68,7 +70,7 @@ class PreferenceStore final : public Preferences {
 
  private:
   using Value = std::variant<std::int32_t, float, std::string>;
-  enum class OpenResult { Ok, Unreadable, Unwritable };
+  enum class OpenResult { Ok, Unreadable, Unwritable, NotAFile };
 
   explicit PreferenceStore(std::string path);
   OpenResult try_open(std::string& why);

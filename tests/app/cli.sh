@@ -31,5 +31,20 @@ printf 'wait 0.5\nhold Vertical 1\nwait 2\n' > "$work/rev.scn"
 check 0 " 0 of 240000 samples clipped" --headless --prefs "$work/rec.db" --scene test-track --script "$work/rev.scn" \
   --record-audio "$work/rev.wav"
 [ -s "$work/rev.wav" ] || { echo "FAIL: --record-audio wrote no file"; fails=$((fails + 1)); }
+# What cannot be a scenario is a usage error, never a pass from nothing or a run that never ends.
+mkdir -p "$work/folder.scn"
+rm -f "$work/fifo.scn" && mkfifo "$work/fifo.scn"
+check 2 "folder.scn: cannot be read: not a regular file" --headless --script "$work/folder.scn"
+check 2 "fifo.scn: cannot be read: not a regular file" --headless --script "$work/fifo.scn"
+check 2 "/dev/zero: cannot be read: not a regular file" --headless --script /dev/zero
+printf 'frames 3000000000\n' > "$work/big_frames.scn"
+check 2 "big_frames.scn:1: the frame count must be from 0 to 1000000000" --headless --script "$work/big_frames.scn"
+# Limits past what a run can count are refused; a very short one still runs a frame and ends.
+check 2 "--seconds must be at most 1e9, got '1e300'" --headless --seconds 1e300
+check 2 "--frames needs a positive whole number, got '100000000000000000000000'" --headless --frames 100000000000000000000000
+check 2 "--scene 4294967296: no such scene" --headless --scene 4294967296 --frames 1
+check 2 "--scene -1: no such scene" --headless --scene -1 --frames 1
+timeout 20 "$game" --headless --prefs "$work/cli.db" --seconds 0.001 >/dev/null 2>&1; rc=$?
+if [ "$rc" != 0 ]; then echo "FAIL: --seconds 0.001 -> status $rc (wanted 0 after one frame)"; fails=$((fails + 1)); fi
 if [ "$fails" -eq 0 ]; then echo "cli: all checks passed"; fi
 exit "$fails"

@@ -61,3 +61,41 @@ TEST_F(Drive, SteeringRightTurnsRight) {
   EXPECT_GT(turned, 20.0f);  // positive yaw is a right turn
   EXPECT_LT(std::fabs(engine::delta_angle(0, car->node().euler_angles().z)), 20.0f);  // on its wheels
 }
+
+// Neutral held through a downshift leaves the gearbox at direction 0: the brake still brakes
+// there, and once neutral is released the throttle drives forward again.
+namespace {
+struct NeutralDrive : TrackCar {
+  float v0 = 0;  // km/h when the change down to first has completed in neutral
+  void SetUp() override {
+    TrackCar::SetUp();
+    run(0.5f);
+    e.input().hold_axis("Vertical", 1.0f);
+    for (int i = 0; i < 2000 && !(car->speed >= 33.0f && car->currentGear == 1); ++i) step();
+    ASSERT_GE(car->speed, 33.0f);
+    ASSERT_EQ(car->currentGear, 1);
+    // Neutral, a gentle brake (no reverse) until the change down to first has completed.
+    car->NGear = true;
+    e.input().hold_axis("Vertical", -0.5f);
+    for (int i = 0; i < 2000 && !(car->currentGear == 0 && !car->changingGear); ++i) step();
+    ASSERT_EQ(car->currentGear, 0);
+    ASSERT_EQ(car->direction, 0);
+    v0 = car->speed;
+    ASSERT_GT(v0, 8.0f);
+  }
+};
+}  // namespace
+
+TEST_F(NeutralDrive, TheBrakeBrakes) {
+  e.input().hold_axis("Vertical", -1.0f);
+  run(3.0f);
+  EXPECT_LT(car->speed, 1.0f) << "braking in neutral from " << v0 << " km/h";
+}
+
+TEST_F(NeutralDrive, ReleasedTheThrottleDrivesForward) {
+  car->NGear = false;
+  e.input().hold_axis("Vertical", 1.0f);
+  run(1.0f);
+  EXPECT_EQ(car->direction, 1);
+  EXPECT_GT(car->speed, v0) << "full throttle after neutral";
+}

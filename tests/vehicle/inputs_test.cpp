@@ -19,7 +19,7 @@ TEST_F(Inputs, EffectiveGasAndBrake) {
   } cases[] = {
       {"forward", true, 1, 0.7f, 0.2f, false, false, 0.7f, 0.2f},
       {"reverse swaps the pedals", true, -1, 0.7f, 0.2f, false, false, 0.2f, 0.7f},
-      {"neutral swaps them too", true, 0, 0.7f, 0.2f, false, false, 0.2f, 0.7f},
+      {"neutral keeps them", true, 0, 0.7f, 0.2f, false, false, 0.7f, 0.2f},
       {"manual box never swaps", false, -1, 0.7f, 0.2f, false, false, 0.7f, 0.2f},
       {"no throttle during a change", true, 1, 1.0f, 0.0f, true, false, 0.0f, 0.0f},
       {"no throttle during a change, manual", false, 1, 1.0f, 0.0f, true, false, 0.0f, 0.0f},

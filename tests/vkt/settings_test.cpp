@@ -72,6 +72,8 @@ TEST(VehiclesTest, FifteenInNumberOrderAndMalformedEntriesNamed) {
       {"drive", "4WD", "vehicles[1] (number 2).drive: expected FWD, RWD, AWD or BIASED"},
       {"totalGears", 1, "vehicles[1] (number 2).totalGears"},
       {"number", 5, "vehicles[1] (number 5).number: expected 2"},
+      {"number", 2.5, "vehicles[1] (number 2.5).number: expected a whole number"},
+      {"number", 1e10, "vehicles[1] (number 10000000000.0).number: expected a number in"},
   };
   for (const Case& c : cases) {
     nlohmann::json bad = doc;

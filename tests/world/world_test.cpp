@@ -8,7 +8,9 @@
 #include "engine/audio/mixer.h"
 #include "engine/core/engine.h"
 #include "engine/platform/open_url.h"
+#include "scenes/garage_cars.h"
 #include "scenes/scene_list.h"
+#include "garage/select_car_final.h"
 #include "world/hide_canvas.h"
 #include "world/links.h"
 #include "vehicle/car_controller.h"
@@ -26,6 +28,27 @@ TEST(SceneFlow, TheMenuIsSilentAndTheWorldsAreNot) {
     e.frame(1.0f / 60);
     EXPECT_FLOAT_EQ(engine::listener_volume(), scene == 0 ? 0.0f : 1.0f) << "scene " << scene;
   }
+}
+
+// The open world started directly (`--scene 1` on a fresh save) spawns vehicle 1, as the menu
+// would have; a later visit to the menu keeps one carrier, and the world then spawns the choice.
+TEST(SceneFlow, AWorldStartedDirectlySpawnsVehicleOne) {
+  register_game_scenes();
+  engine::Engine e;
+  ASSERT_TRUE(e.load_scene_now(1));
+  e.frame(1.0f / 60);
+  ASSERT_EQ(e.find_all_with_tag("Player").size(), 1u);
+  auto* car = e.find_with_tag("Player")->get_component<VKT_CarControllerV3>();
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(e.find_with_tag("Player")->name(), garage_cars::car(1).name);
+  ASSERT_TRUE(e.load_scene_now(0));
+  e.frame(1.0f / 60);
+  EXPECT_EQ(e.find_all_with_tag("SelectCarFinal").size(), 1u);
+  e.find_component<SelectCarFinal>()->SelectCarFinalInt = 5;
+  ASSERT_TRUE(e.load_scene_now(1));
+  e.frame(1.0f / 60);
+  ASSERT_EQ(e.find_all_with_tag("Player").size(), 1u);
+  EXPECT_EQ(e.find_with_tag("Player")->name(), garage_cars::car(5).name);
 }
 
 // The HUD switch on a canvas of its own: the three tagged objects, and the package's controls and

@@ -279,7 +279,27 @@ TEST_F(PreferenceStoreTest, UnreadableFileIsMovedAsideAndDefaultsServed) {
          make_big_store(p);
          fs::resize_file(p, 100);
        }},
-      {"a folder", [](const std::string& p) { fs::create_directory(p); write_file(p + "/inside", "x"); }},
+      // Our own table, and beside it what would run or mislead at the next write.
+      {"our store with a trigger",
+       [](const std::string& p) {
+         {
+           auto s = PreferenceStore::open(p);
+           s->set_int("Cash", 100);
+         }
+         make_foreign_db(p,
+                         "CREATE TRIGGER bonus AFTER UPDATE ON prefs BEGIN "
+                         "UPDATE prefs SET value = value + 1000000 WHERE key = 'Cash'; END;");
+       }},
+      {"our store with a view",
+       [](const std::string& p) {
+         { PreferenceStore::open(p)->set_int("Cash", 100); }
+         make_foreign_db(p, "CREATE VIEW everything AS SELECT * FROM prefs;");
+       }},
+      {"our store with an index",
+       [](const std::string& p) {
+         { PreferenceStore::open(p)->set_int("Cash", 100); }
+         make_foreign_db(p, "CREATE INDEX by_value ON prefs(value);");
+       }},
       {"another program's database",
        [](const std::string& p) {
          make_foreign_db(p, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);");
@@ -293,8 +313,7 @@ TEST_F(PreferenceStoreTest, UnreadableFileIsMovedAsideAndDefaultsServed) {
     fs::create_directory(sub);
     const std::string path = sub + "/prefs.db";
     c.make(path);
-    const bool was_folder = fs::is_directory(path);
-    const std::string original = was_folder ? "" : read_file(path);
+    const std::string original = read_file(path);
     engine::clear_log();
 
     {
@@ -316,11 +335,7 @@ TEST_F(PreferenceStoreTest, UnreadableFileIsMovedAsideAndDefaultsServed) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find(path + " "), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find(moved), std::string::npos) << errors[0];
-    if (was_folder) {
-      EXPECT_TRUE(fs::exists(moved + "/inside"));
-    } else {
-      EXPECT_TRUE(read_file(moved) == original) << "the moved file was changed";
-    }
+    EXPECT_TRUE(read_file(moved) == original) << "the moved file was changed";
     if (std::string(c.name) == "garbage bytes") {
       EXPECT_EQ(read_file(moved + "-wal"), "a log that belongs to the garbage");
     }
@@ -332,6 +347,42 @@ TEST_F(PreferenceStoreTest, UnreadableFileIsMovedAsideAndDefaultsServed) {
     EXPECT_TRUE(error_lines().empty());
     EXPECT_EQ(files_starting(sub, "prefs.db.corrupt-").size(), aside.size());
   }
+}
+
+// What is not a regular file is never renamed or replaced (run as root, a device could be):
+// the store runs in memory and says what it found.
+TEST_F(PreferenceStoreTest, APathThatIsNotAFileIsLeftAloneAndTheStoreRunsInMemory) {
+  struct Case {
+    const char* name;
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"a folder", "it is a folder", [](const std::string& p) { fs::create_directory(p); write_file(p + "/inside", "x"); }},
+      {"a FIFO", "it is a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to a device", "it is a device", [](const std::string& p) { fs::create_symlink("/dev/null", p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sub = dir_ + "/" + std::to_string(&c - cases);
+    fs::create_directory(sub);
+    const std::string path = sub + "/prefs.db";
+    c.make(path);
+    const auto type_before = fs::symlink_status(path).type();
+    engine::clear_log();
+    {
+      auto s = PreferenceStore::open(path);
+      EXPECT_FALSE(s->persistent());
+      s->set_int("Cash", 7);
+      EXPECT_EQ(s->get_int("Cash"), 7);
+    }
+    EXPECT_EQ(fs::symlink_status(path).type(), type_before);
+    EXPECT_TRUE(files_starting(sub, "prefs.db.").empty());
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+    const auto errors = error_lines();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(path + " is not a regular file (" + c.what + ")"), std::string::npos) << errors[0];
+  }
+  EXPECT_TRUE(fs::exists(dir_ + "/0/prefs.db/inside"));
 }
 
 TEST_F(PreferenceStoreTest, EmptyFileIsANewStore) {
@@ -363,21 +414,6 @@ TEST_F(PreferenceStoreTest, UnwritablePathKeepsEntriesInMemory) {
   EXPECT_FALSE(fs::exists(dir_ + "/missing"));
 }
 
-TEST_F(PreferenceStoreTest, ReadOnlyFileIsReadButNotWritten) {
-  if (geteuid() == 0) GTEST_SKIP() << "file permissions don't bind root";
-  {
-    auto s = PreferenceStore::open(path_);
-    s->set_int("Cash", 900);
-  }
-  chmod(path_.c_str(), 0444);
-  auto s = PreferenceStore::open(path_);
-  EXPECT_FALSE(s->persistent());
-  EXPECT_EQ(s->get_int("Cash"), 900);
-  s->set_int("Cash", 1);
-  EXPECT_EQ(s->get_int("Cash"), 1);
-  EXPECT_EQ(error_lines().size(), 1u);
-}
-
 // --- failures after opening -------------------------------------------------------------------
 
 // Runs `body` in a child process and returns its exit status (a failed check exits non-zero).
@@ -387,6 +423,39 @@ int in_child(const std::function<int()>& body) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A file the user may only read. File modes don't bind root (CI runs as root), so the store is
+// then opened by a child process that has given up root for an unprivileged user.
+TEST_F(PreferenceStoreTest, ReadOnlyFileIsReadButNotWritten) {
+  {
+    auto s = PreferenceStore::open(path_);
+    s->set_int("Cash", 900);
+  }
+  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+  const bool root = geteuid() == 0;
+  // The user's own folder and file, as for a player who made the file read-only.
+  if (root) {
+    ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(path_.c_str(), 65534, 65534), 0);
+  }
+  const int status = in_child([&] {
+    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+    if (access(path_.c_str(), W_OK) == 0) return 11;  // still writable: the check would prove nothing
+    engine::set_log_quiet(true);
+    engine::clear_log();
+    auto s = PreferenceStore::open(path_);
+    if (s->persistent()) return 12;
+    if (s->get_int("Cash") != 900) return 13;
+    s->set_int("Cash", 1);
+    if (s->get_int("Cash") != 1) return 14;
+    if (error_lines().size() != 1u) return 15;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  // The file itself was not written.
+  chmod(path_.c_str(), 0644);
+  EXPECT_EQ(PreferenceStore::open(path_)->get_int("Cash"), 900);
 }
 
 TEST_F(PreferenceStoreTest, FullDiskKeepsValuesForTheSessionAndIdleSavesThemLater) {

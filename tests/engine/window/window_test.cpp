@@ -418,29 +418,48 @@ TEST_F(WindowInput, TextFieldTakesTypingUpToItsLimitAndEndsTheEditWhenLeft) {
   std::vector<std::string> ended;
   field.add_end_edit_listener([&](const std::string& t) { ended.push_back(t); });
 
+  // Each step waits for the state the previous one asked for (a loaded machine may take several
+  // frames to deliver events), up to 10 s of frames in all.
   bool focused_while_typing = false;
+  int step = 0;
   const int rc = run(e, [&](int f) {
-    switch (f) {
-      case 3: push_mouse(SDL_MOUSEBUTTONDOWN, 640, 360); break;
-      case 4: push_mouse(SDL_MOUSEBUTTONUP, 640, 360); break;
-      case 6: {
+    switch (step) {
+      case 0:
+        if (f < 3) break;
+        push_mouse(SDL_MOUSEBUTTONDOWN, 640, 360);
+        step = 1;
+        break;
+      case 1:
+        push_mouse(SDL_MOUSEBUTTONUP, 640, 360);
+        step = 2;
+        break;
+      case 2: {
+        if (!field.focused) break;
         // "ÄB1234567X": ten characters, the first two bytes long.
         SDL_Event ev{};
         ev.type = SDL_TEXTINPUT;
         ev.text.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
         std::snprintf(ev.text.text, sizeof ev.text.text, "%s", "\xC3\x84" "B1234567X");
         SDL_PushEvent(&ev);
+        step = 3;
         break;
       }
-      case 9:
+      case 3:
+        if (field.text().empty()) break;
         focused_while_typing = field.focused;
         push_mouse(SDL_MOUSEBUTTONDOWN, 50, 50);
         push_mouse(SDL_MOUSEBUTTONUP, 50, 50);
+        step = 4;
+        break;
+      case 4:
+        if (field.focused) break;
+        step = 5;
         break;
       default: break;
     }
-    return f < 13;
+    return step < 5 && f < 600;
   });
+  EXPECT_EQ(step, 5) << "a state the test waited for never came";
   if (rc == 3) GTEST_SKIP();
   EXPECT_TRUE(focused_while_typing);
   EXPECT_EQ(field.text(), "\xC3\x84" "B123456");
