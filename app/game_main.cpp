@@ -9,6 +9,7 @@
 
 #include "app/game_audio_record.h"
 #include "app/game_options.h"
+#include "world/key_bindings.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/engine.h"
 #include "engine/core/scenes.h"
@@ -73,6 +74,7 @@ int drivetown_main(int argc, char** argv) {
   std::unique_ptr<engine::PreferenceStore> store =
       engine::PreferenceStore::open(opt.prefs.empty() ? engine::PreferenceStore::default_path() : opt.prefs);
   game.set_prefs(store.get());
+  load_key_bindings(game.prefs());
   if (!game.load_scene_now(start_scene)) return 2;
 
   engine::ScenarioRunner runner(game, opt.script, std::move(script), std::move(words));

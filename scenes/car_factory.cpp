@@ -179,6 +179,7 @@ void build_car(const VehicleSpec& s, const Built& parts, engine::SceneObject& ro
   car._wheelTypeChoise = s.drive;
   car.biasedWheelTorque = s.rear_torque_percent;
   car.brakeTorque = s.brakeTorque_Nm;
+  car.useNOS = true;  // every car has its boost (the boost key), while the reserve lasts
 
   // Centre of mass: low (at the wheel centres) and a touch forward, for a stable car.
   engine::SceneObject& com = engine::create_object("COM", &root);

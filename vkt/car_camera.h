@@ -56,7 +56,7 @@ class VKT_CarCamera : public engine::Behaviour {
   bool noTrailer = true;        // clear: frame the trailer too
   bool avoidGeometry = true;    // the sphere cast of the Geometry paragraph
   Mode mode = Mode::Chase;
-  engine::Key cycleKey = engine::Key::C;
+  static inline engine::Key cycleKey = engine::Key::C;  // every follow camera's (rebindable)
 
   void SetTarget(engine::SceneObject* t);
   void CycleMode();

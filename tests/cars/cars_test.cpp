@@ -100,3 +100,25 @@ TEST(CarPrices, PerformanceRanksWithPrice) {
 }
 
 }  // namespace
+
+namespace {
+// The boost key gives every car a shove while its reserve lasts.
+float speed_after_six_seconds(bool boost) {
+  engine::set_log_quiet(true);
+  engine::Engine e;
+  build_test_track(e);
+  auto* car = e.find_with_tag("Player")->get_component<VKT_CarControllerV3>();
+  const float dt = e.time().fixed_delta_time;
+  for (int i = 0; i < 30; ++i) e.frame(dt);
+  e.input().hold_axis("Vertical", 1.0f);
+  if (boost) e.input().set_key(VKTSettings::Instance().boostKB, true);
+  for (int i = 0; i < 360; ++i) e.frame(dt);
+  return car->speed;
+}
+
+TEST(Boost, TheBoostKeyMakesTheCarQuicker) {
+  const float plain = speed_after_six_seconds(false), boosted = speed_after_six_seconds(true);
+  std::printf("after 6 s: %.1f km/h, with the boost held %.1f km/h\n", plain, boosted);
+  EXPECT_GT(boosted, plain + 10.0f);
+}
+}  // namespace
