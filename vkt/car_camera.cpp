@@ -185,10 +185,40 @@ void VKT_CarCamera::on_late_frame() {
     }
     free_.y = std::max(free_.y, tp.y + minShare * up);
   }
-  const Vec3 at = MenuCam ? free_ : avoid(pivot, free_, dt);
+  Vec3 at = MenuCam ? free_ : avoid(pivot, free_, dt);
+  if (!MenuCam && avoidGeometry) {
+    // Crowded in to less than the car's own length, the camera would look out of the car's body:
+    // it rises over the car instead, looking down on it from above its tail.
+    const float room = glm::length(at - pivot), enough = 0.9f * length_;
+    if (room < enough) {
+      Vec3 back = free_ - tp;
+      back.y = 0;
+      back = glm::length(back) > 1e-3f ? glm::normalize(back) : -fwd;
+      const Vec3 high_wanted = tp + back * (0.35f * length_) + Vec3{0, height_m_ + 2.5f * size, 0};
+      const float saved = clear_;
+      clear_ = 1e9f;
+      const Vec3 high = avoid(pivot, high_wanted, dt);
+      clear_ = saved;
+      rise_ = engine::clamp01((enough - room) / (0.5f * length_));
+      if (glm::length(high - pivot) > room) {
+        // The place between the two, itself pulled in front of anything in its way.
+        const Vec3 blend = at + (high - at) * rise_;
+        const float keep = clear_;
+        clear_ = 1e9f;
+        at = avoid(pivot, blend, 0.0f);  // as far as the way allows, at once
+        clear_ = keep;
+      } else {
+        rise_ = 0.0f;
+      }
+    } else {
+      rise_ = 0.0f;
+    }
+  }
   snap_ = false;
   node().set_position(at);
   Vec3 look = tp + Vec3{0, MenuCam ? lookHeight : look_up, 0};
+  // Risen over a crowded car: look down past its nose.
+  look += (tp + fwd * (0.7f * length_) - look) * rise_;
   // Pulled right in (a car wedged under something): look ahead instead of at the lens itself.
   if (glm::length(look - at) < 0.5f) look = at + fwd * 10.0f;
   node().look_at(look);

@@ -20,7 +20,9 @@
 // Geometry: between the car and the place it wants, the camera casts a sphere a little larger than
 // its near plane's corners against everything but the target's own colliders (and triggers). When
 // something is in the way the camera comes in at once to just in front of it, and goes back out
-// smoothly (`releaseSmoothness`) once the way is clear, so it never ends inside a wall.
+// smoothly (`releaseSmoothness`) once the way is clear, so it never ends inside a wall. Crowded in
+// to less than the car's length, it rises over the car and looks down past its nose instead of
+// looking out of the car's own body.
 //
 // Reversing (and any lag): the camera keeps at least `minShare` of its distance from the car on the
 // ground plane and its height above it, so a car backing towards it stays in the upper part of the
@@ -84,4 +86,5 @@ class VKT_CarCamera : public engine::Behaviour {
   engine::Vec3 free_{0, 0, 0};  // the smoothed place before the geometry test
   float length_ = 4.3f, height_m_ = 1.45f;
   float clear_ = 1e9f;    // allowed distance from the pivot, smoothed outwards
+  float rise_ = 0.0f;     // 0..1: how far the camera has risen over a crowded car
 };
