@@ -3,7 +3,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup configure build play test bench soak clean
+.PHONY: all setup configure build play test bench soak install package clean
 
 all: build
 
@@ -37,6 +37,15 @@ SOAK_MINUTES ?= 10
 soak: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target soaks
 	@for s in $(BUILD)/soak/*; do [ -x "$$s" ] && echo "== $$s" && "$$s" $(SOAK_MINUTES) || exit 1; done
+
+# Installs the game, its content, the desktop entry and the icon under PREFIX (DESTDIR works too).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the game and the room server, in $(BUILD)/.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	@rm -rf $(BUILD)

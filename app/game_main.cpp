@@ -4,11 +4,14 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/game_audio_record.h"
+#include "app/game_benchmark.h"
 #include "app/game_options.h"
+#include "app/game_save_transfer.h"
 #include "world/key_bindings.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/engine.h"
@@ -17,10 +20,16 @@
 #include "engine/platform/open_url.h"
 #include "engine/platform/scenario.h"
 #include "engine/platform/screenshot.h"
+#include "scenes/level_sandbox.h"
 #include "scenes/scene_list.h"
 #include "engine/prefs/store.h"
 #include "scenes/scenario_words.h"
+#include "vehicle/telemetry.h"
 #include "engine/platform/sdl/window_app.h"
+
+#ifndef DT_VERSION
+#define DT_VERSION "dev"
+#endif
 
 namespace {
 
@@ -56,11 +65,24 @@ int drivetown_main(int argc, char** argv) {
     return 0;
   }
 
+  const std::string prefs_path = opt.prefs.empty() ? engine::PreferenceStore::default_path() : opt.prefs;
+  if (!opt.export_save.empty()) return export_save(prefs_path, opt.export_save);
+  if (!opt.import_save.empty()) return import_save(prefs_path, opt.import_save);
+
   register_game_scenes();
+  if (!opt.level.empty()) set_sandbox_level(opt.level);
   int start_scene = 0;
   if (!resolve_scene(opt.scene, start_scene)) {
     std::fprintf(stderr, "drivetown: --scene %s: no such scene\n", opt.scene.c_str());
     return 2;
+  }
+
+  if (opt.benchmark) {
+    if (!opt.script.empty()) {
+      std::fprintf(stderr, "drivetown: --benchmark drives the car itself; it takes no --script (see --help)\n");
+      return 2;
+    }
+    start_scene = 1;
   }
 
   engine::ScenarioVocabulary words = game_scenario_words();
@@ -72,15 +94,29 @@ int drivetown_main(int argc, char** argv) {
 
   engine::Engine game;
   std::unique_ptr<engine::PreferenceStore> store =
-      engine::PreferenceStore::open(opt.prefs.empty() ? engine::PreferenceStore::default_path() : opt.prefs);
+      engine::PreferenceStore::open(prefs_path);
   game.set_prefs(store.get());
   load_key_bindings(game.prefs());
   if (!game.load_scene_now(start_scene)) return 2;
+  {
+    // Telemetry follows the player's car through every scene: F3 shows the plots.
+    engine::SceneObject& t = game.create_object("Telemetry");
+    t.add_component<CarTelemetry>(opt.telemetry);
+    game.keep_across_loads(t);
+    if (!opt.telemetry.empty() && !t.get_component<CarTelemetry>()->csv_error().empty()) return 2;
+  }
+
+  BenchmarkRun bench;
+  if (opt.benchmark && !bench.start(game, err, static_cast<float>(opt.seconds))) {
+    std::fprintf(stderr, "drivetown: --benchmark: %s\n", err.c_str());
+    return 2;
+  }
 
   engine::ScenarioRunner runner(game, opt.script, std::move(script), std::move(words));
   const bool scripted = !opt.script.empty();
   const float dt = 1.0f / 60.0f;
-  const long frames_limit = frame_limit(opt, dt);
+  // A benchmark ends on its own clock (--seconds is its measured time).
+  const long frames_limit = opt.benchmark ? opt.frames : frame_limit(opt, dt);
   long frame = 0;
 
   // --screenshot is taken from the last drawn frame, while the window is still open.
@@ -97,6 +133,12 @@ int drivetown_main(int argc, char** argv) {
   auto finish = [&]() -> int {
     if (!opt.record_audio.empty() && !finish_audio_recording(game, opt.record_audio)) return 2;
     if (screenshot_failed) return 2;
+    if (opt.benchmark) {
+      const std::string csv = !opt.benchmark_csv.empty()
+                                  ? opt.benchmark_csv
+                                  : (std::filesystem::path(prefs_path).parent_path() / "benchmark.csv").string();
+      return bench.report(!opt.headless, csv, DT_VERSION);
+    }
     if (!scripted) return 0;
     if (runner.status() == engine::ScenarioRunner::Status::Running) {
       std::fprintf(stderr, "%s: the run ended before the scenario did\n", opt.script.c_str());
@@ -109,6 +151,7 @@ int drivetown_main(int argc, char** argv) {
   // One step of the loop after a frame: false ends the run.
   auto after = [&](engine::Engine&, float frame_dt) -> bool {
     ++frame;
+    if (opt.benchmark && !bench.after_frame()) return false;
     if (scripted) {
       runner.after_frame(frame_dt);
       if (!runner.before_frame()) return false;
@@ -133,6 +176,7 @@ int drivetown_main(int argc, char** argv) {
     wo.width = opt.window_w;
     wo.height = opt.window_h;
     wo.fullscreen = opt.fullscreen;
+    if (opt.benchmark) wo.vsync = false;  // measure the frame, not the display's rate
     // The windowed game plays its sound on the audio device (unless it records it); without one it
     // stays silent.
     if (opt.record_audio.empty()) game.service<engine::AudioMixer>().open_device();

@@ -41,6 +41,18 @@ std::string game_usage() {
          "                    how many samples clipped\n"
          "  --window WxH      open the window at W by H pixels (it can be resized)\n"
          "  --fullscreen      open the window full screen (F11 switches)\n"
+         "  --benchmark       drive a fixed route of the open world for a fixed time (content/\n"
+         "                    benchmark.json) and print frame times; with --headless, the\n"
+         "                    simulation alone. Each run is appended to a CSV beside the save\n"
+         "                    (--seconds sets its measured time)\n"
+         "  --benchmark-csv FILE  append the benchmark's row to FILE instead\n"
+         "  --telemetry FILE.csv  write the player car's telemetry (speed, revs, torque, gear,\n"
+         "                    inputs, each wheel's slip and load) to FILE, a row per physics step\n"
+         "  --export-save FILE  write the saved progress (cash, cars, paint, tuning, plate, coins,\n"
+         "                    rewards) to FILE as JSON, then exit\n"
+         "  --import-save FILE  check FILE whole and, when every entry is valid, replace the saved\n"
+         "                    progress with it (the old save is kept as a backup), then exit\n"
+         "  --level NAME|FILE start in the level sandbox with content/levels/NAME.json or FILE\n"
          "  --help            show this text\n";
 }
 
@@ -74,6 +86,10 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
       if (o.seconds > kMaxSeconds) return error = "--seconds must be at most 1e9, got '" + v + "'", false;
     } else if (a == "--script") {
       if (!value(o.script)) return false;
+    } else if (a == "--level") {
+      if (!value(o.level)) return false;
+      if (o.level.empty()) return error = "--level needs a level name or file", false;
+      o.scene = "level";
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return false;
     } else if (a == "--record-audio") {
@@ -90,10 +106,24 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
       o.window_h = static_cast<int>(h);
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
+    } else if (a == "--benchmark") {
+      o.benchmark = true;
+    } else if (a == "--benchmark-csv") {
+      if (!value(o.benchmark_csv)) return false;
+      if (o.benchmark_csv.empty()) return error = "--benchmark-csv needs a file", false;
+    } else if (a == "--telemetry") {
+      if (!value(o.telemetry)) return false;
+      if (o.telemetry.empty()) return error = "--telemetry needs a file", false;
+    } else if (a == "--export-save" || a == "--import-save") {
+      std::string& target = a == "--export-save" ? o.export_save : o.import_save;
+      if (!value(target)) return false;
+      if (target.empty()) return error = a + " needs a file", false;
     } else {
       error = "unknown option '" + a + "'";
       return false;
     }
   }
+  if (!o.export_save.empty() && !o.import_save.empty())
+    return error = "--export-save and --import-save can't be used together", false;
   return true;
 }

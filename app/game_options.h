@@ -14,6 +14,12 @@ struct GameOptions {
   std::string record_audio;   // a WAV file for what the player hears; empty: none
   int window_w = 1280, window_h = 720;
   bool fullscreen = false;
+  std::string telemetry;     // CSV of the player car's channels, one row per physics step
+  bool benchmark = false;    // drive the benchmark route of the open world and print frame times
+  std::string benchmark_csv; // where --benchmark appends its row (default beside the save)
+  std::string export_save;   // write the saved progress to this file and exit
+  std::string import_save;   // replace the saved progress with this file's and exit
+  std::string level;         // --level: the level sandbox's file
 };
 
 // The longest --seconds (about 31 years): any frame time turns it into a frame count that fits.

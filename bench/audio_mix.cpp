@@ -21,13 +21,13 @@
 #include "engine/audio/listener.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/source.h"
-#include "engine/audio/synth.h"
 #include "engine/core/engine.h"
+#include "vkt/car_sounds.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-namespace sy = engine::synth;
+namespace sy = car_sounds;
 
 constexpr int kSources = 64;
 constexpr int kFramesPerSecond = 60;

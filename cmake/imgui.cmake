@@ -5,6 +5,6 @@
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 # The OpenGL3 backend loads its GL entry points itself with dlopen.
-target_link_libraries(engine_window PUBLIC PkgConfig::IMGUI PkgConfig::STB ${CMAKE_DL_LIBS})
+set(DT_IMGUI_LIBS PkgConfig::IMGUI PkgConfig::STB ${CMAKE_DL_LIBS})
 # imgui.h and its backends are library headers: no warnings from them.
-target_include_directories(engine_window SYSTEM PRIVATE /usr/include/imgui /usr/include/imgui/backends)
+set(DT_IMGUI_INCLUDES /usr/include/imgui /usr/include/imgui/backends)

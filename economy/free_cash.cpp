@@ -1,7 +1,7 @@
 #include "economy/free_cash.h"
 
 #include "economy/money.h"
-#include "economy/rewarded_offer.h"
+#include "services/ads/rewarded_offer.h"
 #include "economy/save_keys.h"
 #include "engine/core/engine.h"
 

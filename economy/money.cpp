@@ -3,7 +3,7 @@
 #include <limits>
 #include <map>
 
-#include "economy/rewarded_offer.h"
+#include "services/ads/rewarded_offer.h"
 #include "economy/save_keys.h"
 #include "engine/core/engine.h"
 

@@ -21,14 +21,11 @@
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/widgets.h"
+#include "economy/paint_prices.h"
+#include "economy/shop.h"
+#include "economy/showroom_prices.h"
 #include "services/ads/rewarded_videos.h"
-// ---- SHOP (garage) ----
-#include "garage/paint_table.h"
-#include "garage/showroom_table.h"
-// ---- end SHOP ----
-
-class CarSelectMenu;
-class ColorChanger;  // SHOP (garage)
+#include "vehicle/car_wallet.h"
 
 // The fixed-amount cash operations: name, change in cash units. Who calls them:
 //   Add0 .. Add180, Add30cash, minus200   nothing in the code; bound by scenes and animations
@@ -53,11 +50,11 @@ class ColorChanger;  // SHOP (garage)
   X(Race5Cash, 2200)                                                                          \
   X(RefillCash, -1000) X(minus200, -200)
 
-// ---- SHOP: the showroom's purchases and sales (BuyVehicle2 .. BuyVehicle15, SellVehicle2 ..
-// SellVehicle15, without 5 and 9) and the paint shops' purchases (veh1black .. veh15window100)
-// join here with the garage, as tables of their own next to this one. They spend and refund by
+// The showroom's purchases and sales (BuyVehicle2 .. BuyVehicle15, SellVehicle2 .. SellVehicle15,
+// without 5 and 9) and the paint shops' purchases (veh1black .. veh15window100) are generated from
+// the price tables (economy/showroom_prices.h, economy/paint_prices.h). They spend and refund by
 // the same rule (change Cash, then write "Cash"), through Money::Apply, after checking the
-// balance, and call back `carselmen` / `colorcN`.
+// balance, and call back `carselmen` / `colorcN` through economy/shop.h.
 
 // The races whose reward a video can double: race number. The amount is that race's RaceNCash.
 #define MONEY_RACES(X) X(1) X(2) X(3) X(4) X(5)
@@ -83,13 +80,12 @@ constexpr std::int32_t CashChange(std::string_view name) {
   return 0;
 }
 
-class Money : public engine::Behaviour {
+class Money : public CarWallet {
  public:
   // --- scene fields ---
   std::int32_t Cash = 0;                  // the balance; the scene's value is the starting cash
   engine::Ref<engine::TextLabel> Cashtext;  // where the balance is shown
-  engine::Ref<CarSelectMenu> carselmen;   // main menu only: the showroom (vehicle-2 unlock, purchases)
-  // colorc1 .. colorc15 (the paint shops) arrive with the garage's paint purchases.
+  engine::Ref<shop::Showroom> carselmen;  // main menu only: the showroom (vehicle-2 unlock, purchases)
 
   // --- the cash operations, one member each (see MONEY_CASH_OPERATIONS) ---
 #define MONEY_MEMBER(name, change) \
@@ -116,32 +112,32 @@ class Money : public engine::Behaviour {
   // On Finished: the showroom's confirmbuyvehicle2 ("locked2" = 1). Nothing is charged.
   void HandleShowResult(ads::ShowResult result);
 
-  // ---- SHOP (garage): the showroom's purchases and sales and the paint shops' purchases,
-  // economy/money_shop.cpp. Prices and least cash: garage/showroom_table.h, garage/paint_table.h.
+  // --- the shop: the showroom's purchases and sales and the paint shops' purchases,
+  // economy/money_shop.cpp. Prices and least cash: economy/showroom_prices.h, paint_prices.h.
   // A purchase with too little cash does nothing; otherwise it charges through Apply and calls
   // back the showroom (`carselmen`) or the vehicle's paint shop (`colorc[N]`). Without the
   // showroom or paint shop to call back, or for a vehicle already owned (bought) or not owned
   // (sold), nothing is charged or paid.
-  std::array<engine::Ref<ColorChanger>, garage::kLastVehicle + 1> colorc;  // colorc1 .. colorc15
+  std::array<engine::Ref<shop::PaintShop>, shop::kLastVehicle + 1> colorc;  // colorc1 .. colorc15
 
   void BuyVehicle2() { ShowRewardedAd(); }
 #define MONEY_SHOP_BUY(n) \
   void BuyVehicle##n() { BuyVehicle(n); }
-  GARAGE_PURCHASABLE(MONEY_SHOP_BUY)
+  SHOP_PURCHASABLE(MONEY_SHOP_BUY)
 #undef MONEY_SHOP_BUY
 #define MONEY_SHOP_SELL(n) \
   void SellVehicle##n() { SellVehicle(n); }
-  GARAGE_TRADABLE(MONEY_SHOP_SELL)
+  SHOP_TRADABLE(MONEY_SHOP_SELL)
 #undef MONEY_SHOP_SELL
   // vehNblack .. vehNorange, vehNblackwheels .. vehNorangewheels, vehNwindow50, vehNwindow100.
 #define MONEY_SHOP_COLOUR(n, name, field, code)                                \
-  void veh##n##name() { BuyPaint(n, garage::Paint::name##Body); }              \
-  void veh##n##name##wheels() { BuyPaint(n, garage::Paint::name##Wheels); }
+  void veh##n##name() { BuyPaint(n, shop::Paint::name##Body); }              \
+  void veh##n##name##wheels() { BuyPaint(n, shop::Paint::name##Wheels); }
 #define MONEY_SHOP_PAINT(n)                                                    \
-  GARAGE_PAINT_COLOURS_FOR(MONEY_SHOP_COLOUR, n)                               \
-  void veh##n##window50() { BuyPaint(n, garage::Paint::Window50); }            \
-  void veh##n##window100() { BuyPaint(n, garage::Paint::Window100); }
-  GARAGE_VEHICLES(MONEY_SHOP_PAINT)
+  SHOP_PAINT_COLOURS_FOR(MONEY_SHOP_COLOUR, n)                               \
+  void veh##n##window50() { BuyPaint(n, shop::Paint::Window50); }            \
+  void veh##n##window100() { BuyPaint(n, shop::Paint::Window100); }
+  SHOP_VEHICLES(MONEY_SHOP_PAINT)
 #undef MONEY_SHOP_PAINT
 #undef MONEY_SHOP_COLOUR
 
@@ -151,16 +147,19 @@ class Money : public engine::Behaviour {
   void SellVehicle(int n);
   // Pays a paint choice for vehicle n when the cash reaches its least cash, then the confirm
   // operation of that vehicle's paint shop.
-  void BuyPaint(int n, garage::Paint p);
+  void BuyPaint(int n, shop::Paint p);
   // The shop operations by name ("BuyVehicle7", "SellVehicle2", "veh13window50", ...).
   bool ShopInvoke(std::string_view operation);
-  // ---- end SHOP ----
 
   // --- by name, for the scenes' controls ---
   // Runs the named operation without arguments (a cash operation, RewardRaceN, RaceNMission,
   // ShowRewardedAd). False, and nothing happens, for a name the wallet does not have.
   bool Invoke(std::string_view operation);
   static bool HasOperation(std::string_view operation);
+
+  // --- the car's payments (CarWallet) ---
+  void pay_drift() override { DriftCash(); }
+  void charge_refill() override { RefillCash(); }
 
   // Adds `change` to Cash, saturating at the 32-bit limits, and writes "Cash". Every operation
   // above, and the garage's purchases, come through here.

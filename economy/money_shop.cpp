@@ -5,40 +5,44 @@
 #include <string>
 
 #include "economy/money.h"
-#include "garage/car_select_menu.h"
-#include "garage/color_changer.h"
+#include "economy/shop.h"
 
 void Money::BuyVehicle(int n) {
-  if (!garage::purchasable(n)) return;
-  CarSelectMenu* menu = carselmen.get();
+  if (!shop::purchasable(n)) return;
+  shop::Showroom* menu = carselmen.get();
   // Charging with nobody to record the car, or for a car already owned, would take the cash
   // for nothing.
   if (!menu || menu->Owned(n)) return;
   LoadOnce();
-  const std::int32_t price = garage::kShowroom[n].price;
+  const std::int32_t price = shop::kShowroom[n].price;
   if (Cash < price) return;  // equal to the price is enough; the cash never goes below 0 here
   Apply(-price);
   menu->ConfirmBuy(n);
 }
 
 void Money::SellVehicle(int n) {
-  if (!garage::tradable(n)) return;
-  CarSelectMenu* menu = carselmen.get();
+  if (!shop::tradable(n)) return;
+  shop::Showroom* menu = carselmen.get();
   // Only an owned car can be sold: a second press of a stale control must not pay twice.
   if (!menu || !menu->Owned(n)) return;
-  Apply(garage::kShowroom[n].refund);
+  Apply(shop::kShowroom[n].refund);
   menu->ConfirmSell(n);
 }
 
-void Money::BuyPaint(int n, garage::Paint p) {
-  if (!garage::valid_vehicle(n)) return;
-  ColorChanger* shop = colorc[n].get();
-  if (!shop) return;
+void Money::BuyPaint(int n, shop::Paint p) {
+  if (!shop::valid_vehicle(n)) return;
+  shop::PaintShop* paint_shop = colorc[n].get();
+  if (!paint_shop) return;
   LoadOnce();
-  const garage::PaintPrice price = garage::paint_price(p);
+  const shop::PaintPrice price = shop::paint_price(p);
   if (Cash < price.least_cash) return;
   Apply(-price.price);
-  shop->ConfirmPaint(p);
+  paint_shop->ConfirmPaint(p);
+}
+
+// The vehicle-2 unlock after a watched video: nothing is charged.
+void Money::ConfirmVehicle2() {
+  if (shop::Showroom* menu = carselmen.get()) menu->ConfirmBuy(2);
 }
 
 bool Money::ShopInvoke(std::string_view operation) {
@@ -47,19 +51,19 @@ bool Money::ShopInvoke(std::string_view operation) {
     std::map<std::string, Operation, std::less<>> t;
     t.emplace("BuyVehicle2", &Money::BuyVehicle2);
 #define MONEY_SHOP_NAME_BUY(n) t.emplace("BuyVehicle" #n, &Money::BuyVehicle##n);
-    GARAGE_PURCHASABLE(MONEY_SHOP_NAME_BUY)
+    SHOP_PURCHASABLE(MONEY_SHOP_NAME_BUY)
 #undef MONEY_SHOP_NAME_BUY
 #define MONEY_SHOP_NAME_SELL(n) t.emplace("SellVehicle" #n, &Money::SellVehicle##n);
-    GARAGE_TRADABLE(MONEY_SHOP_NAME_SELL)
+    SHOP_TRADABLE(MONEY_SHOP_NAME_SELL)
 #undef MONEY_SHOP_NAME_SELL
 #define MONEY_SHOP_NAME_COLOUR(n, name, field, code)                   \
   t.emplace("veh" #n #name, &Money::veh##n##name);                     \
   t.emplace("veh" #n #name "wheels", &Money::veh##n##name##wheels);
 #define MONEY_SHOP_NAME_PAINT(n)                                       \
-  GARAGE_PAINT_COLOURS_FOR(MONEY_SHOP_NAME_COLOUR, n)                  \
+  SHOP_PAINT_COLOURS_FOR(MONEY_SHOP_NAME_COLOUR, n)                  \
   t.emplace("veh" #n "window50", &Money::veh##n##window50);            \
   t.emplace("veh" #n "window100", &Money::veh##n##window100);
-    GARAGE_VEHICLES(MONEY_SHOP_NAME_PAINT)
+    SHOP_VEHICLES(MONEY_SHOP_NAME_PAINT)
 #undef MONEY_SHOP_NAME_PAINT
 #undef MONEY_SHOP_NAME_COLOUR
     return t;

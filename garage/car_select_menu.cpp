@@ -9,16 +9,16 @@
 #include "garage/vehicle_controller_link.h"
 #include "vehicle/car_controller.h"
 
-using garage::kFirstVehicle;
-using garage::kLastVehicle;
+using shop::kFirstVehicle;
+using shop::kLastVehicle;
 
 void CarSelectMenu::SetActive(const ObjectRef& o, bool active) {
   if (engine::SceneObject* obj = o.get()) obj->set_active(active);
 }
 
 bool CarSelectMenu::Owned(int n) const {
-  if (!garage::valid_vehicle(n)) return false;
-  if (!garage::tradable(n)) return true;  // 1, 5 and 9
+  if (!shop::valid_vehicle(n)) return false;
+  if (!shop::tradable(n)) return true;  // 1, 5 and 9
   return locked[n] != 0;
 }
 
@@ -51,8 +51,8 @@ void CarSelectMenu::ShowControls(int v) {
     const bool owned = Owned(n);
     SetActive(Select[n], here && owned);
     SetActive(TuningBut[n], here && owned);
-    SetActive(Sell[n], here && owned && garage::tradable(n));
-    SetActive(Locked[n], here && !owned && garage::tradable(n));
+    SetActive(Sell[n], here && owned && shop::tradable(n));
+    SetActive(Locked[n], here && !owned && shop::tradable(n));
     SetActive(ColorChanger[n], here);
     SetActive(CarInfo[n], here);
     if (!here) SetActive(TuningPanel[n], false);
@@ -62,7 +62,7 @@ void CarSelectMenu::ShowControls(int v) {
 }
 
 void CarSelectMenu::MoveTo(int v) {
-  if (!garage::valid_vehicle(v)) return;
+  if (!shop::valid_vehicle(v)) return;
   // Every control of every other vehicle goes off, not only those of the vehicle left: a control
   // bound to the wrong move can never leave two vehicles' panels on screen.
   ShowControls(v);
@@ -74,7 +74,7 @@ void CarSelectMenu::MoveTo(int v) {
 }
 
 void CarSelectMenu::ConfirmBuy(int n) {
-  if (!garage::tradable(n)) return;
+  if (!shop::tradable(n)) return;
   locked[n] = 1;
   engine::prefs().set_int(save_keys::kLocked[n], 1);
   if (n != shown_) return;
@@ -85,7 +85,7 @@ void CarSelectMenu::ConfirmBuy(int n) {
 }
 
 void CarSelectMenu::ConfirmSell(int n) {
-  if (!garage::tradable(n)) return;
+  if (!shop::tradable(n)) return;
   locked[n] = 0;
   engine::prefs().set_int(save_keys::kLocked[n], 0);
   if (n != shown_) return;
@@ -108,7 +108,7 @@ bool CarSelectMenu::Invoke(std::string_view operation) {
 #define CARSEL_NAME_OWN(n)                                              \
   m.emplace("confirmbuyvehicle" #n, &CarSelectMenu::confirmbuyvehicle##n); \
   m.emplace("confirmsellveh" #n, &CarSelectMenu::confirmsellveh##n);
-    GARAGE_TRADABLE(CARSEL_NAME_OWN)
+    SHOP_TRADABLE(CARSEL_NAME_OWN)
 #undef CARSEL_NAME_OWN
     return m;
   }();

@@ -27,7 +27,8 @@
 // the scene object "Next7"); slots that the table does not have (Next[1], Back[15], Locked[1],
 // Sell[5], ...) stay empty. The numbered operations (Next2void .. Next15void, Back1void ..
 // Back14void, confirmbuyvehicleN, confirmsellvehN) are generated from the tables of
-// showroom_table.h and are also reachable by name through Invoke().
+// garage/showroom_table.h and economy/showroom_prices.h and are also reachable by name through
+// Invoke(). The wallet calls Owned, ConfirmBuy and ConfirmSell through economy/shop.h.
 
 #include <array>
 #include <cstdint>
@@ -39,11 +40,12 @@
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/template.h"
+#include "economy/shop.h"
 #include "garage/showroom_table.h"
 
-class CarSelectMenu : public engine::Behaviour {
+class CarSelectMenu : public shop::Showroom {
  public:
-  template <class T> using PerVehicle = std::array<T, garage::kLastVehicle + 1>;
+  template <class T> using PerVehicle = std::array<T, shop::kLastVehicle + 1>;
   using ObjectRef = engine::Ref<engine::SceneObject>;
 
   // --- scene fields ---
@@ -81,7 +83,7 @@ class CarSelectMenu : public engine::Behaviour {
 #define CARSEL_OWNERSHIP_MEMBERS(n)                    \
   void confirmbuyvehicle##n() { ConfirmBuy(n); }      \
   void confirmsellveh##n() { ConfirmSell(n); }
-  GARAGE_TRADABLE(CARSEL_OWNERSHIP_MEMBERS)
+  SHOP_TRADABLE(CARSEL_OWNERSHIP_MEMBERS)
 #undef CARSEL_OWNERSHIP_MEMBERS
 
   // Moves the showroom to vehicle v (1..15) from whichever vehicle is shown, in one call: the
@@ -90,14 +92,14 @@ class CarSelectMenu : public engine::Behaviour {
   void MoveTo(int v);
   // Records that tradable vehicle n is owned / no longer owned: the field, the key ("lockedN",
   // 1 or 0) and, when n is shown, its controls. Other numbers do nothing.
-  void ConfirmBuy(int n);
-  void ConfirmSell(int n);
+  void ConfirmBuy(int n) override;
+  void ConfirmSell(int n) override;
 
   // Sets the active flags of every control to those of state v (the scene builder uses it to
   // lay out state 1; moves use it too). Does not touch the tuning panel of v.
   void ShowControls(int v);
 
-  bool Owned(int n) const;
+  bool Owned(int n) const override;
   int shown() const { return shown_; }
   engine::SceneObject* instantiatedobj() const { return instantiatedobj_.get(); }
 
@@ -112,5 +114,5 @@ class CarSelectMenu : public engine::Behaviour {
 
   ObjectRef instantiatedobj_;  // the showroom car currently shown
   float time = 0.0f;           // delay before a replaced car is destroyed; nothing sets it
-  int shown_ = garage::kFirstVehicle;
+  int shown_ = shop::kFirstVehicle;
 };

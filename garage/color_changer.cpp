@@ -9,8 +9,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 
-using garage::Paint;
-using garage::PaintPart;
+using shop::Paint;
+using shop::PaintPart;
 
 const engine::Vec4* ColorChanger::colour_of(int code) const {
   switch (code) {
@@ -42,7 +42,7 @@ void set_colour(const std::shared_ptr<engine::Material>& m, const engine::Vec4* 
 }  // namespace
 
 void ColorChanger::on_create() {
-  if (!garage::valid_vehicle(vehicle_)) return;
+  if (!shop::valid_vehicle(vehicle_)) return;
   // A code no paint control writes reads as 0 (the car's own paint or glass).
   color_ = stored::code(save_keys::kVehicleColor[vehicle_], 0, stored::kLastColourCode);
   wheels_ = stored::code(save_keys::kVehicleWheels[vehicle_], 0, stored::kLastColourCode);
@@ -57,8 +57,8 @@ void ColorChanger::Buy(Paint p) {
 }
 
 void ColorChanger::ConfirmPaint(Paint p) {
-  if (!garage::valid_vehicle(vehicle_)) return;
-  const garage::PaintPrice price = garage::paint_price(p);
+  if (!shop::valid_vehicle(vehicle_)) return;
+  const shop::PaintPrice price = shop::paint_price(p);
   auto& prefs = engine::prefs();
   switch (price.part) {
     case PaintPart::Body:
@@ -96,7 +96,7 @@ bool ColorChanger::Invoke(std::string_view operation) {
   m.emplace(#name "colorwheels", Op{Op::BuyOp, Paint::name##Wheels});              \
   m.emplace("confirm" #name, Op{Op::ConfirmOp, Paint::name##Body});                \
   m.emplace("confirm" #name "wheels", Op{Op::ConfirmOp, Paint::name##Wheels});
-    GARAGE_PAINT_COLOURS(COLOR_CHANGER_NAMES)
+    SHOP_PAINT_COLOURS(COLOR_CHANGER_NAMES)
 #undef COLOR_CHANGER_NAMES
     m.emplace("window50mat", Op{Op::BuyOp, Paint::Window50});
     m.emplace("window100mat", Op{Op::BuyOp, Paint::Window100});
@@ -125,7 +125,7 @@ ColorChanger* add_color_changer(engine::SceneObject& panel, int n) {
   switch (n) {
 #define COLOR_CHANGER_ADD(k) \
   case k: return &panel.add_component<ColorChanger##k>();
-    GARAGE_VEHICLES(COLOR_CHANGER_ADD)
+    SHOP_VEHICLES(COLOR_CHANGER_ADD)
 #undef COLOR_CHANGER_ADD
     default: return nullptr;
   }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string_view>
 
+#include "economy/shop.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
@@ -27,7 +28,7 @@
 
 class Money;
 
-class ColorChanger : public engine::Behaviour {
+class ColorChanger : public shop::PaintShop {
  public:
   explicit ColorChanger(int vehicle_number) : vehicle_(vehicle_number) {}
 
@@ -45,20 +46,20 @@ class ColorChanger : public engine::Behaviour {
 
   // --- buy and confirm operations, one pair per choice ---
 #define COLOR_CHANGER_COLOUR_OPS(name, field, code)                                        \
-  void name##color() { Buy(garage::Paint::name##Body); }                                   \
-  void name##colorwheels() { Buy(garage::Paint::name##Wheels); }                           \
-  void confirm##name() { ConfirmPaint(garage::Paint::name##Body); }                        \
-  void confirm##name##wheels() { ConfirmPaint(garage::Paint::name##Wheels); }
-  GARAGE_PAINT_COLOURS(COLOR_CHANGER_COLOUR_OPS)
+  void name##color() { Buy(shop::Paint::name##Body); }                                   \
+  void name##colorwheels() { Buy(shop::Paint::name##Wheels); }                           \
+  void confirm##name() { ConfirmPaint(shop::Paint::name##Body); }                        \
+  void confirm##name##wheels() { ConfirmPaint(shop::Paint::name##Wheels); }
+  SHOP_PAINT_COLOURS(COLOR_CHANGER_COLOUR_OPS)
 #undef COLOR_CHANGER_COLOUR_OPS
-  void window50mat() { Buy(garage::Paint::Window50); }
-  void window100mat() { Buy(garage::Paint::Window100); }
+  void window50mat() { Buy(shop::Paint::Window50); }
+  void window100mat() { Buy(shop::Paint::Window100); }
   void window0mat();
 
   // Applies a paid choice: material colour, code, key. Called back by the wallet.
-  void ConfirmPaint(garage::Paint p);
+  void ConfirmPaint(shop::Paint p) override;
   // Asks the wallet for a paid choice (nothing without a wallet).
-  void Buy(garage::Paint p);
+  void Buy(shop::Paint p);
   // Runs a named buy, confirm or clear-glass operation of this paint shop, the differently named
   // tint confirms included ("confirmveh6window50" on ColorChanger7). False for a name it lacks.
   bool Invoke(std::string_view operation);
@@ -89,17 +90,17 @@ class ColorChangerOf : public ColorChanger {
   ColorChangerOf() : ColorChanger(N) {}
 #define COLOR_CHANGER_TINT_CONFIRMS(k)                                                           \
   void confirmveh##k##window50() requires(garage::has_tint_confirm(N, k)) {                      \
-    ConfirmPaint(garage::Paint::Window50);                                                       \
+    ConfirmPaint(shop::Paint::Window50);                                                       \
   }                                                                                              \
   void confirmveh##k##window100() requires(garage::has_tint_confirm(N, k)) {                     \
-    ConfirmPaint(garage::Paint::Window100);                                                      \
+    ConfirmPaint(shop::Paint::Window100);                                                      \
   }
   GARAGE_TINT_CONFIRM_NUMBERS(COLOR_CHANGER_TINT_CONFIRMS)
 #undef COLOR_CHANGER_TINT_CONFIRMS
 };
 
 #define COLOR_CHANGER_ALIAS(n) using ColorChanger##n = ColorChangerOf<n>;
-GARAGE_VEHICLES(COLOR_CHANGER_ALIAS)
+SHOP_VEHICLES(COLOR_CHANGER_ALIAS)
 #undef COLOR_CHANGER_ALIAS
 
 // Adds the paint shop of vehicle n (1..15) to an object; nullptr for another number.

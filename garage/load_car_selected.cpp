@@ -11,7 +11,7 @@ void LoadCarSelected::on_create() {
   auto* c = carrier->get_component<::SelectCarFinal>();
   if (!c) return;
   loadcarselected = c->SelectCarFinalInt;
-  if (!garage::valid_vehicle(loadcarselected)) return;
+  if (!shop::valid_vehicle(loadcarselected)) return;
   const engine::Template& t = Vehicle[loadcarselected];
   engine::SceneObject* at = SpawnCar.get();
   if (!t || !at) return;

@@ -16,7 +16,7 @@ class LoadCarSelected : public engine::Behaviour {
  public:
   int loadcarselected = 0;                             // the number read from the carrier
   engine::Ref<engine::SceneObject> SelectCarFinal;     // the carrier found at creation
-  std::array<engine::Template, garage::kLastVehicle + 1> Vehicle;  // Vehicle1 .. Vehicle15
+  std::array<engine::Template, shop::kLastVehicle + 1> Vehicle;  // Vehicle1 .. Vehicle15
   engine::Ref<engine::SceneObject> SpawnCar;           // where the car is spawned
 
   void on_create() override;

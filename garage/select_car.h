@@ -13,7 +13,7 @@ class SelectCar : public engine::Behaviour {
 
 #define SELECT_CAR_MEMBER(n) \
   void SelectVehicle##n() { SelectVehicle(n); }
-  GARAGE_VEHICLES(SELECT_CAR_MEMBER)
+  SHOP_VEHICLES(SELECT_CAR_MEMBER)
 #undef SELECT_CAR_MEMBER
 
   // Writes n into the carrier. A control used before the first frame's look-up still reaches the

@@ -12,7 +12,7 @@ class SelectCarFinal : public engine::Behaviour {
 
 #define SELECT_FINAL_MEMBER(n) \
   void SelectVehicle##n##Final() { SelectCarFinalInt = n; }
-  GARAGE_VEHICLES(SELECT_FINAL_MEMBER)
+  SHOP_VEHICLES(SELECT_FINAL_MEMBER)
 #undef SELECT_FINAL_MEMBER
 
   void on_create() override;

@@ -43,7 +43,7 @@ constexpr std::array<Look, 16> kLooks = {{
 const CarMaterials& stand_in_materials(int n) {
   static std::array<CarMaterials, 16> all = [] {
     std::array<CarMaterials, 16> a;
-    for (int i = 1; i <= garage::kLastVehicle; ++i) {
+    for (int i = 1; i <= shop::kLastVehicle; ++i) {
       const std::string k = std::to_string(i);
       a[i].body = engine::Material::make("veh" + k + "mat", kLooks[i].paint);
       a[i].body->smoothness = 0.8f;
@@ -53,13 +53,13 @@ const CarMaterials& stand_in_materials(int n) {
     }
     return a;
   }();
-  return all[garage::valid_vehicle(n) ? n : 1];
+  return all[shop::valid_vehicle(n) ? n : 1];
 }
 
-const char* stand_in_name(int n) { return kLooks[garage::valid_vehicle(n) ? n : 1].name; }
+const char* stand_in_name(int n) { return kLooks[shop::valid_vehicle(n) ? n : 1].name; }
 
 engine::Template stand_in_car(int n) {
-  if (!garage::valid_vehicle(n)) return {};
+  if (!shop::valid_vehicle(n)) return {};
   return engine::Template{"Vehicle" + std::to_string(n), [n](engine::SceneObject& root) {
     const Look& l = kLooks[n];
     const CarMaterials& m = stand_in_materials(n);
@@ -99,19 +99,19 @@ engine::Template stand_in_car(int n) {
 const CarMaterials& materials(int n) {
   static std::array<CarMaterials, 16> all = [] {
     std::array<CarMaterials, 16> a;
-    for (int i = 1; i <= garage::kLastVehicle && i <= vehicle_count(); ++i) {
+    for (int i = 1; i <= shop::kLastVehicle && i <= vehicle_count(); ++i) {
       const VehicleMaterials& m = vehicle_materials(i);
       a[i] = {m.body, m.wheels, m.glass};
     }
     return a;
   }();
-  return all[garage::valid_vehicle(n) ? n : 1];
+  return all[shop::valid_vehicle(n) ? n : 1];
 }
 
-const char* display_name(int n) { return vehicle_spec(garage::valid_vehicle(n) ? n : 1).name.c_str(); }
+const char* display_name(int n) { return vehicle_spec(shop::valid_vehicle(n) ? n : 1).name.c_str(); }
 
 engine::Template car(int n) {
-  if (!garage::valid_vehicle(n) || n > vehicle_count()) return {};
+  if (!shop::valid_vehicle(n) || n > vehicle_count()) return {};
   const engine::Template& t = vehicle_template(n);
   // The same name in the showroom and the world (the tuning keys are made from it), and the tag
   // by which the world and the tuning saver find the player's car.

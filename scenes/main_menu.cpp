@@ -15,6 +15,9 @@
 #include "economy/free_cash.h"
 #include "economy/money.h"
 #include "engine/core/engine.h"
+#include "engine/level/level.h"
+#include "engine/platform/content.h"
+#include "engine/platform/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/lighting.h"
 #include "engine/physics/rigid_body.h"
@@ -32,6 +35,7 @@
 #include "garage/tuning_panel.h"
 #include "economy/stored_values.h"
 #include "scenes/garage_cars.h"
+#include "scenes/level_types.h"
 #include "scenes/scene_kit.h"
 #include "vehicle/car_controller.h"
 #include "vkt/car_camera.h"
@@ -95,68 +99,31 @@ std::string cash(std::int32_t v) { return Money::FormatCash(v); }
 constexpr float kArrowOffset = 295.0f;       // arrow centres: 220 + 20 + 110 / 2 from the middle
 constexpr float kSecondRowOffset = -164.0f;  // the drive control is 110 tall, 40 up, 14 apart
 
-void build_hall(engine::Engine& e) {
-  auto& L = e.lighting();
-  L.clear_color = {0.05f, 0.06f, 0.08f};
-  L.ambient_color = {0.35f, 0.37f, 0.45f};
-  L.ambient_intensity = 0.8f;
-  L.fog = false;
-  L.sky = nullptr;
-
-  auto floor = engine::Material::make("showroom floor", {0.10f, 0.11f, 0.13f, 1});
-  floor->smoothness = 0.9f;
-  auto wall = engine::Material::make("showroom wall", {0.16f, 0.17f, 0.21f, 1});
-  auto stand = engine::Material::make("stand", {0.22f, 0.23f, 0.27f, 1});
-  stand->metallic = 0.6f;
-  auto ring = engine::Material::make("stand ring", {0.98f, 0.72f, 0.10f, 1}, engine::MaterialLook::Emissive);
-  ring->emission = {0.98f, 0.62f, 0.08f};
-  auto strip = engine::Material::make("light strip", {0.85f, 0.9f, 1.0f, 1}, engine::MaterialLook::Emissive);
-  strip->emission = {0.8f, 0.85f, 1.0f};
-
-  kit::box("Floor", nullptr, {0, -0.05f, 0}, {60, 0.1f, 60}, floor);
-  kit::box("BackWall", nullptr, {0, 4, -9}, {40, 8, 0.3f}, wall);
-  kit::box("LeftWall", nullptr, {-14, 4, 0}, {0.3f, 8, 30}, wall);
-  kit::box("RightWall", nullptr, {14, 4, 0}, {0.3f, 8, 30}, wall);
-  // Upright light strips on the back wall: they stay upright in the oblique view of the camera
-  // and end well inside the frame (the frame's top edge meets the wall at about 6.5 m).
-  for (int i = -3; i <= 3; ++i) kit::box("LightStrip", nullptr, {i * 4.0f, 2.6f, -8.8f}, {0.14f, 3.2f, 0.05f}, strip);
-  kit::disc("StandRing", nullptr, {0, 0, 0}, 3.45f, 0.06f, ring);
-  kit::disc("Stand", nullptr, {0, 0, 0}, 3.3f, 0.25f, stand);
-
-  auto& sun = e.create_object("Sun");
-  auto& l = sun.add_component<engine::Light>();
-  l.intensity = 0.9f;
-  l.shadows = true;
-  sun.node().set_euler_angles({55, 30, 0});
-  for (int side : {-1, 1}) {
-    auto& spot = e.create_object(side < 0 ? "SpotLeft" : "SpotRight");
-    auto& s = spot.add_component<engine::Light>();
-    s.type = engine::LightType::Spot;
-    s.intensity = 2.5f;
-    s.range = 18.0f;
-    s.spot_angle = 40.0f;
-    spot.node().set_position({side * 5.0f, 6.0f, 4.0f});
-    spot.node().look_at({0, 0.5f, 0});
+// The hall: content/levels/showroom.json (floor, walls, the stand, the lights, the camera and the
+// car's place). The menu has no menu to go back to, so a refused hall is a content error that
+// stops the game with every problem logged, as a refused vehicle list does.
+engine::level::Level build_hall(engine::Engine& e) {
+  register_game_level_types();
+  engine::level::Level hall = engine::level::Level::read("showroom.json");
+  hall.require("camera", "camera");
+  hall.require("spawn", "marker");
+  if (!hall.ok()) {
+    for (const std::string& problem : hall.errors()) engine::log_error(problem);
+    engine::content_error(hall.file(), "refused (" + std::to_string(hall.errors().size()) + " problems above)");
   }
+  hall.build(e);
+  return hall;
 }
 
 }  // namespace
 
 void build_main_menu(engine::Engine& e) {
-  build_hall(e);
+  const engine::level::Level hall = build_hall(e);
 
   // --- camera: a fixed three-quarter view of the stand; the follow camera stays off here ---
-  auto& cam = e.create_object("CameraVKT");
-  cam.add_component<engine::Camera>().field_of_view = 45.0f;
-  // Aimed to the right of the stand so that the car sits in the middle of the free centre
-  // column, clear of the paint shop, and far enough back that it fits there when side-on.
-  cam.node().set_position({4.15f, 2.25f, 8.35f});
-  cam.node().look_at({0.07f, 0.7f, 0.43f});
+  auto& cam = *hall.object("camera");
   cam.add_component<VKT_CarCamera>().set_enabled(false);
-
-  auto& spawn = e.create_object("SpawnCar");
-  spawn.node().set_position({0, 0.25f, 0});
-  spawn.node().set_euler_angles({0, 35, 0});
+  auto& spawn = *hall.object("spawn");
 
   // --- the carrier (kept from the first visit) and the scene's components ---
   auto& carrier = e.create_object("SelectCarFinal");
@@ -217,7 +184,7 @@ void build_main_menu(engine::Engine& e) {
 
   for (int n = 1; n <= 15; ++n) {
     const std::string N = std::to_string(n);
-    const garage::ShowroomVehicle& row = garage::kShowroom[n];
+    const shop::ShowroomVehicle& row = shop::kShowroom[n];
 
     if (n >= 2) {
       auto& b = kit::button("Next" + N, ui, {0.5f, 1}, {kArrowOffset, -40}, {110, 110}, ">", kit::kNeutral,
@@ -236,25 +203,25 @@ void build_main_menu(engine::Engine& e) {
                engine::TextLabel::Align::Left).bold = true;
     kit::label("CarNumber", info, {0, 0}, {24, 82}, {420, 40}, "Vehicle " + N + " of 15", 28,
                engine::TextLabel::Align::Left);
-    const std::string how = row.owned_by == garage::Ownership::Always ? "Owned from the start"
-                            : row.owned_by == garage::Ownership::Video ? "Unlocked by a video"
+    const std::string how = row.owned_by == shop::Ownership::Always ? "Owned from the start"
+                            : row.owned_by == shop::Ownership::Video ? "Unlocked by a video"
                                                                        : "Price " + cash(row.price);
     kit::label("CarDeal", info, {0, 0}, {24, 126}, {420, 40}, how, 28, engine::TextLabel::Align::Left).color =
         kit::kAccent;
     menu.CarInfo[n] = &info;
 
     // Drive control: record the choice, show the loading screen, start the world.
-    engine::Ref<SelectCar> sc(select_car);
-    engine::Ref<OpenLevel> ol(open_level);
+    engine::Ref<SelectCar> chooser(select_car);
+    engine::Ref<OpenLevel> level_opener(open_level);
     auto& select = kit::button("Select" + N, ui, {0.5f, 1}, {0, -40}, {440, 110}, "DRIVE", kit::kGo,
-                               [sc, ol, loading_ref, n] {
-                                 if (sc) sc->SelectVehicle(n);
+                               [chooser, level_opener, loading_ref, n] {
+                                 if (chooser) chooser->SelectVehicle(n);
                                  if (engine::SceneObject* l = loading_ref->get()) l->set_active(true);
-                                 if (ol) ol->LoadOpenWorld();
+                                 if (level_opener) level_opener->LoadOpenWorld();
                                }, 52);
     menu.Select[n] = &select.object();
 
-    if (garage::tradable(n)) {
+    if (shop::tradable(n)) {
       auto& locked = kit::panel("Locked" + N, ui, {0.5f, 1}, {0, -40}, {440, 190}, kit::kPanel);
       kit::label("LockedText", locked, {0.5f, 0}, {0, 14}, {400, 50}, "LOCKED", 36).color = {1, 1, 1, 0.8f};
       const std::int32_t price = row.price;
@@ -406,7 +373,7 @@ void build_main_menu(engine::Engine& e) {
   // Online room and the links.
   kit::button("PlayOnline", ui, {1, 1}, {-40, -160}, {540, 70}, "PLAY ONLINE", kit::kBlue, [] { engine::load_scene(2); },
               32);
-  engine::Ref<Links> lr(links);
+  engine::Ref<Links> links_ref(links);
   const struct {
     const char* name;
     const char* caption;
@@ -416,11 +383,11 @@ void build_main_menu(engine::Engine& e) {
                        {"FBLink", "FACEBOOK", &Links::FBLink},
                        {"PrivacyPolicy", "PRIVACY", &Links::PrivacyPolicy}};
   for (int i = 0; i < 4; ++i) {
-    auto fn = link_buttons[i].op;
+    auto operation = link_buttons[i].op;
     // Two by two under the online control.
     const Vec2 at{-40.0f - (1 - i % 2) * 275.0f, -40.0f - (1 - i / 2) * 60.0f};
     kit::button(link_buttons[i].name, ui, {1, 1}, at, {265, 50}, link_buttons[i].caption, kit::kNeutral,
-                [lr, fn] { if (lr) (lr.get()->*fn)(); }, 24);
+                [links_ref, operation] { if (links_ref) (links_ref.get()->*operation)(); }, 24);
   }
 
   // Loading screen.
@@ -446,13 +413,13 @@ void build_main_menu(engine::Engine& e) {
   auto& question = kit::label("ConfirmText", box, {0.5f, 0}, {0, 116}, {940, 100}, "", 36);
   auto& dc = dlg.add_component<ConfirmDialog>();
   dc.ConfirmText = &question;
-  engine::Ref<ConfirmDialog> dref(dc);
-  kit::button("ConfirmYes", box, {0.5f, 1}, {-170, -44}, {300, 96}, "YES", kit::kGo, [dref] { if (dref) dref->Yes(); },
+  engine::Ref<ConfirmDialog> dialog_ref(dc);
+  kit::button("ConfirmYes", box, {0.5f, 1}, {-170, -44}, {300, 96}, "YES", kit::kGo, [dialog_ref] { if (dialog_ref) dialog_ref->Yes(); },
               40);
-  kit::button("ConfirmNo", box, {0.5f, 1}, {170, -44}, {300, 96}, "NO", kit::kDanger, [dref] { if (dref) dref->No(); },
+  kit::button("ConfirmNo", box, {0.5f, 1}, {170, -44}, {300, 96}, "NO", kit::kDanger, [dialog_ref] { if (dialog_ref) dialog_ref->No(); },
               40);
   dlg.set_active(false);
-  *dialog = dref;
+  *dialog = dialog_ref;
 
   // State 1's controls, before anything is created.
   menu.ShowControls(1);

@@ -1,17 +1,18 @@
-// Scene 1: the first open world. A green plain with a grid of roads and city blocks, the spawn
-// point, the chosen car (LoadCarSelected), its tuning (LoadStats) and plates (NumberPlate), and
-// the HUD canvas "CanvasVKT" with the wallet, the HUD switch, the dashboard, the on-screen
-// controls and the pause controls. The activities' objects that the player car looks up by tag
-// at its creation stand here as placeholders until the activities fill them.
+// Scene 1: the first open world. Its world is content/levels/open_world.json (a green plain with
+// a grid of roads and city blocks, the fuel station, the spawn point, the camera and the
+// activities' places); here are the chosen car (LoadCarSelected), its tuning (LoadStats) and
+// plates (NumberPlate), and the HUD canvas "CanvasVKT" with the wallet, the HUD switch, the
+// dashboard, the on-screen controls and the pause controls. The activities' HUD objects that the
+// player car looks up by tag at its creation stand here as placeholders until the activities
+// fill them.
 
 #include "scenes/open_world.h"
 
 #include <string>
-#include <tuple>
 
-#include "economy/fuel_station.h"
 #include "economy/money.h"
 #include "engine/core/engine.h"
+#include "engine/level/level.h"
 #include "engine/physics/collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/lighting.h"
@@ -21,6 +22,7 @@
 #include "garage/number_plate.h"
 #include "garage/select_car_final.h"
 #include "scenes/garage_cars.h"
+#include "scenes/level_types.h"
 #include "scenes/scene_kit.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/car_recovery.h"
@@ -88,115 +90,8 @@ void ground(engine::SceneObject*& spawn_out, float half) {
   g.add_component<engine::BoxCollider>(Vec3{1, 1, 1});
   auto& spawn = engine::create_object("SpawnCar");
   spawn.add_component<RecoveryPoint>();
-  // In the northbound lane of the north-south road east of the centre block, the fuel station
-  // 53 m ahead on the right.
   spawn.node().set_position({43, 0.6f, 0});
   spawn_out = &spawn;
-}
-
-// A rectangle of the ground seen from above, x0..x1 by z0..z1 (metres).
-struct Lot {
-  float x0, x1, z0, z1;
-  bool overlaps(Vec3 centre, float half_x, float half_z) const {
-    return centre.x + half_x > x0 && centre.x - half_x < x1 && centre.z + half_z > z0 && centre.z - half_z < z1;
-  }
-};
-
-// The fuel station's lot: the south-west corner of the block north-east of the spawn, by the
-// north-south road the car starts on, 53 m ahead of it. No building stands there.
-constexpr Lot kStationLot{48, 78, 52, 78};
-
-void city(float half) {
-  auto asphalt = engine::Material::make("asphalt", {0.16f, 0.17f, 0.19f, 1});
-  auto line = engine::Material::make("road line", {0.95f, 0.95f, 0.9f, 1});
-  auto pavement = engine::Material::make("pavement", {0.62f, 0.62f, 0.6f, 1});
-  const Vec4 block_colours[] = {{0.80f, 0.74f, 0.62f, 1}, {0.55f, 0.62f, 0.72f, 1}, {0.78f, 0.50f, 0.42f, 1},
-                                {0.66f, 0.68f, 0.70f, 1}, {0.90f, 0.86f, 0.78f, 1}};
-  std::shared_ptr<engine::Material> blocks[5];
-  for (int i = 0; i < 5; ++i) blocks[i] = engine::Material::make("building", block_colours[i]);
-  auto& roads = engine::create_object("Roads");
-  const float spacing = 80.0f;
-  for (float c = -half + 40; c <= half - 40; c += spacing) {
-    kit::box("RoadX", &roads, {0, 0.01f, c}, {half * 2, 0.02f, 12}, asphalt);
-    kit::box("RoadZ", &roads, {c, 0.012f, 0}, {12, 0.02f, half * 2}, asphalt);
-    for (float d = -half; d < half; d += 8) {
-      kit::box("LineX", &roads, {d, 0.025f, c}, {3.5f, 0.01f, 0.25f}, line);
-      kit::box("LineZ", &roads, {c, 0.026f, d}, {0.25f, 0.01f, 3.5f}, line);
-    }
-  }
-  auto& town = engine::create_object("Blocks");
-  int k = 0;
-  for (float x = -half + 80; x < half - 40; x += spacing)
-    for (float z = -half + 80; z < half - 40; z += spacing) {
-      const Vec3 centre{x, 0, z};
-      kit::box("Pavement", &town, centre + Vec3{0, 0.08f, 0}, {64, 0.16f, 64}, pavement);
-      for (int q = 0; q < 4; ++q) {
-        const float h = 8.0f + static_cast<float>((k * 37 + q * 11) % 28);
-        const Vec3 at = centre + Vec3{(q % 2 ? 15.0f : -15.0f), h * 0.5f, (q / 2 ? 15.0f : -15.0f)};
-        if (kStationLot.overlaps(at, 12, 12)) continue;
-        auto& b = kit::box("Building", &town, at, {24, h, 24}, blocks[(k + q) % 5]);
-        b.add_component<engine::BoxCollider>(Vec3{1, 1, 1});
-      }
-      ++k;
-    }
-}
-
-// The fuel station on its lot by the road: a concrete forecourt, a pump island with two pumps
-// under a canopy on two pillars, a kiosk behind, and a "FUEL" sign facing the traffic from the
-// spawn. The trigger volume "FuelStation" takes in the forecourt and the road's kerb lane in front
-// of it (x 40..62), so a car pulling over by the pumps is in the station; driving in shows
-// `refill_panel`, driving out hides it.
-void fuel_station(engine::SceneObject& refill_panel) {
-  const Lot& lot = kStationLot;
-  auto concrete = engine::Material::make("forecourt", {0.74f, 0.74f, 0.71f, 1});
-  auto white = engine::Material::make("canopy", {0.94f, 0.94f, 0.92f, 1});
-  auto brand = engine::Material::make("station red", {0.82f, 0.12f, 0.10f, 1});
-  auto dark = engine::Material::make("pump display", {0.08f, 0.09f, 0.11f, 1});
-  auto glass = engine::Material::make("kiosk glass", {0.45f, 0.62f, 0.72f, 1});
-  const float mid_z = (lot.z0 + lot.z1) * 0.5f;  // 65
-  auto solid = [](engine::SceneObject& o) { o.add_component<engine::BoxCollider>(Vec3{1, 1, 1}); };
-
-  auto& station = engine::create_object("Station");
-  // Drawn just above the block's pavement (top 0.16 m); like the roads and pavements it carries
-  // no collider, so the wheels roll on over the ground.
-  kit::box("Forecourt", &station, {(lot.x0 - 2 + lot.x1) * 0.5f, 0.175f, mid_z},
-           {lot.x1 - lot.x0 + 2, 0.03f, lot.z1 - lot.z0}, concrete);
-  // The pump island by the kerb, the pumps on it, the canopy over it and the kerb lane.
-  const float island_x = 51.0f;
-  solid(kit::box("PumpIsland", &station, {island_x, 0.2f, mid_z}, {1.8f, 0.4f, 12}, concrete));
-  for (float dz : {-3.0f, 3.0f}) {
-    auto& pump = kit::box("Pump", &station, {island_x, 1.3f, mid_z + dz}, {0.9f, 1.8f, 0.8f}, brand);
-    solid(pump);
-    for (float side : {-1.0f, 1.0f})
-      kit::box("PumpDisplay", &pump, {side * 0.51f, 0.18f, 0}, {0.02f, 0.3f, 0.6f}, dark);
-  }
-  for (float dz : {-7.0f, 7.0f})
-    solid(kit::box("CanopyPillar", &station, {island_x, 2.6f, mid_z + dz}, {0.5f, 4.8f, 0.5f}, white));
-  kit::box("Canopy", &station, {island_x, 5.25f, mid_z}, {14, 0.5f, 20}, white);
-  kit::box("CanopyTrim", &station, {island_x, 4.85f, mid_z}, {14.2f, 0.3f, 20.2f}, brand);
-  auto& kiosk = kit::box("Kiosk", &station, {lot.x1 - 6, 2, mid_z}, {8, 4, 12}, white);
-  solid(kiosk);
-  kit::box("KioskWindow", &station, {lot.x1 - 10.02f, 1.9f, mid_z}, {0.05f, 1.8f, 9}, glass);
-  kit::box("KioskRoof", &station, {lot.x1 - 6, 4.1f, mid_z}, {8.4f, 0.25f, 12.4f}, brand);
-  // The sign at the lot's south corner by the kerb, its face to the cars coming from the spawn.
-  auto& sign = kit::box("SignPole", &station, {lot.x0 + 0.6f, 2.5f, lot.z0 + 0.6f}, {0.3f, 5, 0.3f}, white);
-  solid(sign);
-  kit::box("SignBoard", &station, {lot.x0 + 0.6f, 5.4f, lot.z0 + 0.6f}, {2.6f, 1.2f, 0.2f}, brand);
-  for (auto [name, at, yaw] : {std::tuple{"SignText", Vec3{lot.x0 + 0.6f, 5.25f, lot.z0 + 0.48f}, 180.0f},
-                               std::tuple{"CanopyText", Vec3{island_x - 7.12f, 5.1f, mid_z}, -90.0f}}) {
-    auto& t = engine::create_object(name, &station);
-    t.node().set_position(at);
-    t.node().set_euler_angles({0, yaw, 0});
-    auto& text = t.add_component<engine::Text3D>();
-    text.text = "FUEL";
-    text.color = {1, 1, 1, 1};
-    text.character_size = 0.8f;
-  }
-
-  auto& trigger = engine::create_object("FuelStation", &station);
-  trigger.node().set_position({(40 + 62) * 0.5f, 2, mid_z});
-  trigger.add_component<engine::BoxCollider>(Vec3{62 - 40, 4, lot.z1 - lot.z0 - 4}).set_trigger(true);
-  trigger.add_component<VKT_FuelStation>().RefillPanel = &refill_panel;
 }
 
 // The two fuel panels of the HUD, named after the car's fields and tagged as the car looks them
@@ -238,7 +133,7 @@ FuelPanels fuel_panels(engine::SceneObject& hud) {
   return p;
 }
 
-// Objects the player car finds by tag when it is created.
+// The HUD's objects that the player car finds by tag when it is created.
 void activity_placeholders(engine::SceneObject& hud) {
   auto tagged = [](const std::string& tag, engine::SceneObject* parent) -> engine::SceneObject& {
     auto& o = engine::create_object(tag, parent);
@@ -252,14 +147,9 @@ void activity_placeholders(engine::SceneObject& hud) {
     o.add_component<engine::Button>().interactable = false;
     return o;
   };
-  auto& world = engine::create_object("Activities");
-  tagged("DriftIcon", &world);
-  tagged("AICars", &world);
+  // Their places in the world are in content/levels/open_world_activities.json.
   for (int n = 1; n <= 5; ++n) {
     const std::string N = std::to_string(n);
-    tagged("Race" + N + "Icon", &world);
-    tagged("Race" + N + "Triggers", &world);
-    for (const char* c : {"Cam1Race", "Cam2Race", "Cam3Race"}) tagged(c + N, &world);
     auto& p = tagged("Race" + N + "Panel", &hud);
     tagged_button("Race" + N + "Accept", p);
     tagged("Race" + N + "Finished", &hud);
@@ -275,17 +165,13 @@ void activity_placeholders(engine::SceneObject& hud) {
 }  // namespace
 
 void build_open_world(engine::Engine& e) {
-  sky_and_sun(e);
-  engine::SceneObject* spawn = nullptr;
-  ground(spawn, 400.0f);
-  city(400.0f);
-
-  auto& manager = e.create_object("VKTSceneManager");
-  manager.add_component<VKT_SceneManager>();
-  auto& cam = e.create_object("Main Camera");
-  cam.add_component<engine::Camera>().far_clip = 1200.0f;
-  cam.node().set_position({0, 4, -9});
-  cam.add_component<VKT_CarCamera>();  // the scene manager points it at the player's car
+  // The world itself is data: sky, sun, ground, roads, blocks, the fuel station, the spawn point
+  // and the camera. Read and checked whole first: a refused level builds nothing of the scene.
+  register_game_level_types();
+  engine::level::Level world = engine::level::Level::read("open_world.json");
+  world.require("spawn", "marker");
+  world.require("camera", "camera");
+  if (!world.ok()) return world.refuse(e);
 
   // The HUD canvas comes before the car: the car wires itself to the HUD at its creation.
   auto& hud = kit::canvas("CanvasVKT", 10);
@@ -332,9 +218,16 @@ void build_open_world(engine::Engine& e) {
 
   hud.add_component<HideCanvas>();
   activity_placeholders(hud);
+  // The level's fuel station shows the refill panel; it finds it by name once the HUD is built.
   const FuelPanels fuel = fuel_panels(hud);
   hud.get_component<VKT_Dashboard>()->NoFuelPanel = fuel.no_fuel;
-  fuel_station(*fuel.refill);
+
+  world.build(e);
+  engine::SceneObject* spawn = world.object("spawn");
+  spawn->add_component<RecoveryPoint>();  // where a car off the world is put back
+  auto& manager = e.create_object("VKTSceneManager");
+  manager.add_component<VKT_SceneManager>();
+  world.object("camera")->add_component<VKT_CarCamera>();  // the scene manager points it at the player's car
 
   // Pause: the pause control on the options, and a panel with resume and back to the menu.
   auto& flow = e.create_object("SceneFlow");

@@ -2,6 +2,8 @@
 
 #include "engine/core/scenes.h"
 #include "scenes/car_lineup.h"
+#include "scenes/level_sandbox.h"
+#include "scenes/level_types.h"
 #include "scenes/main_menu.h"
 #include "scenes/open_world.h"
 #if __has_include("scenes/test_track.h")
@@ -10,6 +12,8 @@
 #endif
 
 void register_game_scenes() {
+  // The level entry types first: scene builders read their levels with them.
+  register_game_level_types();
   auto& reg = engine::SceneRegistry::instance();
   reg.add(0, "main-menu", &build_main_menu);
   reg.add(1, "open-world", &build_open_world);
@@ -18,4 +22,5 @@ void register_game_scenes() {
 #ifdef DT_HAVE_TEST_TRACK
   register_test_track();
 #endif
+  register_level_sandbox();
 }

@@ -14,7 +14,7 @@
 //   car_controller_audio.cpp       sound sources and their per-frame and per-step updates
 //   car_controller_damage.cpp      dents, repair, contact sparks, the steering-wheel model
 //   car_controller_wheels.cpp      CreateWheelColliders (the wheels themselves: vkt/wheel_collider.h)
-//   economy/car_refill.cpp         the fuel refills (the economy's; declared here)
+//   car_controller_refill.cpp      the fuel refills, paid through the HUD's wallet (car_wallet.h)
 //
 // The fields and properties that the vehicle package's own components read (wheels, scene
 // manager, on-screen panel, dashboard) sit in its base VKT_CarState (vkt/car_state.h): they are
@@ -263,10 +263,10 @@ class VKT_CarControllerV3 : public VKT_CarState {
   void setnotdriftmode() { notdriftmode = false; }
   void notdriftmodetrue() { notdriftmode = true; }
 
-  // Fuel refill: defined with the economy (economy/car_refill.cpp).
+  // Fuel refill (car_controller_refill.cpp).
   engine::Routine refill();      // top up, hide both panels, wait 1 s, engine-start routine
   engine::Routine fillafter2();  // wait 120 s, then as refill
-  void refillpaid();             // refill, then Money.RefillCash on CanvasVKT
+  void refillpaid();             // refill, then the wallet on CanvasVKT charges 1000
   void refillbutt();             // refill, free
   void refillad();               // offer the rewarded video with HandleShowResult
   void HandleShowResult(ads::ShowResult result);
@@ -316,7 +316,7 @@ class VKT_CarControllerV3 : public VKT_CarState {
 
   void StopEngineForEmptyTank();
 
-  // --- refill seam (economy/car_refill.cpp) ---
+  // --- refill seam (car_controller_refill.cpp) ---
   void BindRefillControls();   // click handlers of RefillPaid, RefillAD, refillbut
 
   // --- handling aids seams (car_controller_aids.cpp) ---

@@ -12,13 +12,13 @@
 // the powertrain and the inputs; both read the values computed here.
 #include <cmath>
 
-#include "economy/money.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel.h"
 #include "engine/time/time.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/car_wallet.h"
 #include "vkt/wheel_collider.h"
 
 using engine::clamp;
@@ -141,7 +141,7 @@ void VKT_CarControllerV3::DriftMeasurement() {
   if (std::fabs(slip) > kDriftSlip && !notdriftmode) {
     driftingNow = true;
     engine::SceneObject* canvas = CanvasVKT.get();
-    if (Money* money = canvas ? canvas->get_component<Money>() : nullptr) money->DriftCash();
+    if (CarWallet* wallet = canvas ? canvas->get_component<CarWallet>() : nullptr) wallet->pay_drift();
   } else {
     driftingNow = false;
   }

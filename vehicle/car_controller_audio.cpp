@@ -13,11 +13,11 @@
 
 #include "engine/audio/filter.h"
 #include "engine/audio/source.h"
-#include "engine/audio/synth.h"
 #include "engine/physics/wheel.h"
 #include "engine/time/time.h"
 #include "vehicle/car_controller.h"
 #include "vkt/audio_source_factory.h"
+#include "vkt/car_sounds.h"
 #include "vkt/wheel_collider.h"
 
 using engine::clamp;
@@ -60,30 +60,23 @@ void VKT_CarControllerV3::CreateAudios() {
   engine::SceneObject& car = object();
   // Clips a template or the settings asset left empty are the synthesised ones.
   VKT_AudioSourceFactory::DefaultClips(VKTSettings());
-  namespace synth = engine::synth;
-  using L = synth::EngineLayer;
-  // Made once and shared by every car that needs them.
-  static const engine::AudioClipPtr high = synth::engine_loop(L::High), med = synth::engine_loop(L::Medium),
-                                    lowClip = synth::engine_loop(L::Low), idle = synth::engine_loop(L::Idle),
-                                    start = synth::engine_start();
-  static const engine::AudioClipPtr highOff = synth::engine_loop(L::OffThrottle, synth::default_base_hz(L::High)),
-                                    medOff = synth::engine_loop(L::OffThrottle, synth::default_base_hz(L::Medium)),
-                                    lowOff = synth::engine_loop(L::OffThrottle, synth::default_base_hz(L::Low));
-  auto fill = [](std::shared_ptr<engine::AudioClip>& clip, const engine::AudioClipPtr& made) {
-    if (!clip) clip = std::const_pointer_cast<engine::AudioClip>(made);
+  // Made once per process and shared by every car that needs them.
+  const car_sounds::Defaults& made = car_sounds::defaults();
+  auto fill = [](std::shared_ptr<engine::AudioClip>& slot, const engine::AudioClipPtr& clip) {
+    if (!slot) slot = std::const_pointer_cast<engine::AudioClip>(clip);
   };
   if (audioType != AudioType::Off) {
-    fill(engineClipHigh, high);
-    fill(engineClipMed, med);
-    fill(engineClipLow, lowClip);
+    fill(engineClipHigh, made.engine_high);
+    fill(engineClipMed, made.engine_medium);
+    fill(engineClipLow, made.engine_low);
     if (!autoCreateEngineOffSounds) {
-      fill(engineClipHighOff, highOff);
-      fill(engineClipMedOff, medOff);
-      fill(engineClipLowOff, lowOff);
+      fill(engineClipHighOff, made.engine_high_off);
+      fill(engineClipMedOff, made.engine_medium_off);
+      fill(engineClipLowOff, made.engine_low_off);
     }
   }
-  fill(engineClipIdle, idle);
-  fill(engineStartClip, start);
+  fill(engineClipIdle, made.engine_idle);
+  fill(engineStartClip, made.engine_start);
 
   const bool layers = audioType != AudioType::Off;
   const bool medium = audioType == AudioType::ThreeSource;
@@ -159,10 +152,10 @@ void VKT_CarControllerV3::EngineSounds() {
   const float p = from + (target - from) * clamp01(50.0f * step);
   engineSoundPitch = p;
 
-  auto set = [p](const engine::Ref<engine::AudioSource>& s, float volume) {
+  auto set = [pitch = p](const engine::Ref<engine::AudioSource>& s, float volume) {
     if (engine::AudioSource* src = s.get()) {
       src->volume = volume;
-      src->pitch = p;
+      src->pitch = pitch;
     }
   };
   switch (audioType) {

@@ -2,8 +2,8 @@
 
 #include "engine/audio/filter.h"
 #include "engine/audio/source.h"
-#include "engine/audio/synth.h"
 #include "engine/core/engine.h"
+#include "vkt/car_sounds.h"
 #include "vkt/settings.h"
 
 engine::SceneObject* VKT_AudioSourceFactory::Container(const engine::SceneObject& owner) {
@@ -51,17 +51,17 @@ std::shared_ptr<engine::AudioClip> slot(engine::AudioClipPtr clip) { return std:
 }  // namespace
 
 void VKT_AudioSourceFactory::DefaultClips(VKTSettings& s) {
-  namespace synth = engine::synth;
-  if (s.gearShiftingClips.empty())
-    for (int v = 0; v < 3; ++v) s.gearShiftingClips.push_back(slot(synth::gear_shift(v)));
-  if (s.crashClips.empty())
-    for (synth::CrashSize size : {synth::CrashSize::Low, synth::CrashSize::Medium, synth::CrashSize::High})
-      for (int v = 0; v < 2; ++v) s.crashClips.push_back(slot(synth::crash(size, v)));
-  if (s.blowoutClip.empty())
-    for (int v = 0; v < 3; ++v) s.blowoutClip.push_back(slot(synth::blow_off(v)));
-  if (!s.reversingClip) s.reversingClip = slot(synth::reverse_beeper());
-  if (!s.windClip) s.windClip = slot(synth::wind());
-  if (!s.brakeClip) s.brakeClip = slot(synth::brake_squeal());
-  if (!s.NOSClip) s.NOSClip = slot(synth::boost());
-  if (!s.turboClip) s.turboClip = slot(synth::turbo_whistle());
+  const car_sounds::Defaults& made = car_sounds::defaults();
+  auto fill_all = [](std::vector<std::shared_ptr<engine::AudioClip>>& slots, const std::vector<engine::AudioClipPtr>& clips) {
+    if (slots.empty())
+      for (const engine::AudioClipPtr& c : clips) slots.push_back(slot(c));
+  };
+  fill_all(s.gearShiftingClips, made.gear_shifts);
+  fill_all(s.crashClips, made.crashes);
+  fill_all(s.blowoutClip, made.blow_offs);
+  if (!s.reversingClip) s.reversingClip = slot(made.reverse_beeper);
+  if (!s.windClip) s.windClip = slot(made.wind);
+  if (!s.brakeClip) s.brakeClip = slot(made.brake_squeal);
+  if (!s.NOSClip) s.NOSClip = slot(made.boost);
+  if (!s.turboClip) s.turboClip = slot(made.turbo_whistle);
 }

@@ -18,8 +18,8 @@
 //   NewLowPassFilter(source, cutoff Hz)               passes what lies below it
 //   Both go on the source's own object, after the filters already there.
 //
-// DefaultClips fills every empty clip slot of the settings asset with the synthesised sounds of
-// engine/audio/synth.h (clips that a scene set stay as they are).
+// DefaultClips fills every empty clip slot of the settings asset with the cars' shared sounds
+// (vkt/car_sounds.h, made once per process); clips that a scene set stay as they are.
 
 #include <memory>
 #include <string>

@@ -20,7 +20,7 @@ class AudioFilter : public Component {
   virtual bool high_pass() const = 0;
 };
 
-// Passes what lies below the cutoff. The car's off-throttle engine layers use 3000 Hz.
+// Passes what lies below the cutoff (3000 Hz dulls a sound to a muffled version of itself).
 class AudioLowPassFilter : public AudioFilter {
  public:
   AudioLowPassFilter() = default;
@@ -28,7 +28,7 @@ class AudioLowPassFilter : public AudioFilter {
   bool high_pass() const override { return false; }
 };
 
-// Passes what lies above the cutoff. The turbo uses 10000 Hz with resonance 10.
+// Passes what lies above the cutoff (10000 Hz with resonance 10 leaves a thin whistle).
 class AudioHighPassFilter : public AudioFilter {
  public:
   AudioHighPassFilter() = default;

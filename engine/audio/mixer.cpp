@@ -253,7 +253,11 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
     VoiceParams& v = out.voices.emplace_back();
     v.id = src->id_;
     v.generation = src->generation_;
-    v.samples = clip.data();
+    v.clip = &clip;
+    // With a device the audio thread reads the samples, so they are made here, on the main
+    // thread; without one render() is called on the main thread and makes them when it first
+    // needs them, so a headless run that nobody listens to never makes them.
+    v.samples = device_open() || clip.made() ? clip.data() : nullptr;
     v.length = clip.sample_count();
     v.loop = src->loop;
     v.head = src->head_;
@@ -323,15 +327,19 @@ void AudioMixer::take_snapshot() {
   std::size_t j = 0;
   for (const VoiceParams& p : s.voices) {
     while (j < voices_.size() && voices_[j].id < p.id) ++j;
+    // Without a device this runs on the main thread, which may make a clip's samples.
+    const float* samples = p.samples ? p.samples : (device_ == 0 && p.clip ? p.clip->data() : nullptr);
     if (j < voices_.size() && voices_[j].id == p.id && voices_[j].generation == p.generation &&
-        voices_[j].samples == p.samples) {
+        voices_[j].clip == p.clip) {
       voices_spare_.push_back(voices_[j]);
+      if (!voices_spare_.back().samples) voices_spare_.back().samples = samples;
       continue;
     }
     Voice v;
     v.id = p.id;
     v.generation = p.generation;
-    v.samples = p.samples;
+    v.clip = p.clip;
+    v.samples = samples;
     v.pos = p.head;
     v.gain_l = p.gain_l;
     v.gain_r = p.gain_r;
@@ -374,7 +382,11 @@ void AudioMixer::render_block(float* o, int n) {
       }
       continue;
     }
-    if (!generate(p.samples, p.length, p.loop, v.pos, p.step, x, n)) v.ended = true;
+    if (!v.samples) {  // not made yet (a device opened after it was published): silent this time
+      v.pos = std::fmod(v.pos + p.step * n, static_cast<double>(p.length));
+      continue;
+    }
+    if (!generate(v.samples, p.length, p.loop, v.pos, p.step, x, n)) v.ended = true;
     for (int f = 0; f < p.filter_count; ++f)
       if (!p.filters[f].identity()) biquad_run(p.filters[f], v.state[f], x, n);
     float gl = v.gain_l, gr = v.gain_r;

@@ -106,7 +106,8 @@ class AudioMixer : public System {
   struct VoiceParams {
     std::uint64_t id = 0;
     std::uint32_t generation = 0;
-    const float* samples = nullptr;
+    const AudioClip* clip = nullptr;  // kept alive by the snapshot
+    const float* samples = nullptr;   // null while a clip made on first use is not made yet
     std::int64_t length = 0;    // samples
     bool loop = false;
     double head = 0.0;          // play head at publication, clip samples
@@ -127,7 +128,8 @@ class AudioMixer : public System {
   struct Voice {
     std::uint64_t id = 0;
     std::uint32_t generation = 0;
-    const float* samples = nullptr;
+    const AudioClip* clip = nullptr;
+    const float* samples = nullptr;  // null: silent (its clip not made), the play head moves on
     double pos = 0.0;
     float gain_l = 0.0f, gain_r = 0.0f;  // gains reached at the end of the last block
     bool ended = false;

@@ -24,6 +24,9 @@ std::string content_dir() {
   if (!ec) {
     for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
       if (fs::exists(p / "content" / "settings.json", ec)) return (p / "content").string();
+      // An installed game: <prefix>/bin/drivetown reads <prefix>/share/drivetown/content.
+      const fs::path installed = p / "share" / "drivetown" / "content";
+      if (fs::exists(installed / "settings.json", ec)) return installed.string();
     }
   }
   return DT_SOURCE_CONTENT_DIR;
@@ -46,7 +49,7 @@ bool load_content_json(const std::string& file, nlohmann::json& out, std::string
     try {
       const auto again = nlohmann::json::parse(ss.str(), nullptr, true, true);
       (void)again;
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // a syntax error, or a number too big to hold
       error = path + ": " + e.what();
       return false;
     }

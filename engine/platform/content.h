@@ -2,7 +2,8 @@
 // Content files (content/*.json): where they are and how to read them with a clear error.
 //
 // The folder is $DRIVETOWN_CONTENT when set, else content/ beside the executable's parent folder
-// (build/drivetown -> content/), else the source tree's content/ folder.
+// (build/drivetown -> content/), else share/drivetown/content beside it (an installed game:
+// /usr/bin/drivetown -> /usr/share/drivetown/content), else the source tree's content/ folder.
 
 #include <string>
 

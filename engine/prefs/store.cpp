@@ -3,6 +3,7 @@
 // [SECTION] the file's layout and helpers
 // [SECTION] opening: checks, moving a bad file aside, memory fallback
 // [SECTION] reads and writes
+// [SECTION] whole-store export and import
 //
 // Durability: the database runs in WAL mode with synchronous=NORMAL. A commit then appends its
 // pages to the log with write() and returns without an fsync. The data is in the kernel's page
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -562,6 +564,63 @@ void PreferenceStore::idle() {
     auto it = cache_.find(key);
     if (it == cache_.end() || save(key, it->second)) unsaved_.erase(key);
   }
+}
+
+// [SECTION] whole-store export and import -------------------------------------------------------
+
+std::vector<std::pair<std::string, PreferenceStore::Entry>> PreferenceStore::entries() const {
+  std::vector<std::pair<std::string, Entry>> out(cache_.begin(), cache_.end());
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
+
+bool PreferenceStore::replace_all(const std::vector<std::pair<std::string, Entry>>& entries,
+                                  const std::string& backup_path, std::string& error) {
+  if (!db_) {
+    cache_.clear();
+    unsaved_.clear();
+    for (const auto& [key, value] : entries) cache_[key] = value;
+    return true;
+  }
+  if (path_exists(backup_path)) {
+    error = backup_path + " exists already";
+    return false;
+  }
+  // VACUUM INTO writes a consistent copy of the database, log included, to a new file; the
+  // file name is bound, never spliced into the statement.
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "VACUUM INTO ?1", -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 1, backup_path.c_str(), -1, SQLITE_TRANSIENT);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    error = "can't write the backup " + backup_path + ": " + sqlite3_errmsg(db_);
+    return false;
+  }
+  auto exec = [&](const char* sql) {
+    char* msg = nullptr;
+    const int r = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
+    if (r != SQLITE_OK) error = std::string(sql) + ": " + (msg ? msg : sqlite3_errstr(r));
+    sqlite3_free(msg);
+    return r == SQLITE_OK;
+  };
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  bool ok = exec("DELETE FROM prefs");
+  // save() logs its first failure itself; the transaction is rolled back on any.
+  for (std::size_t i = 0; ok && i < entries.size(); ++i) {
+    ok = save(entries[i].first, entries[i].second);
+    if (!ok) error = "can't write \"" + printable(entries[i].first) + "\"";
+  }
+  if (!ok || !exec("COMMIT")) {
+    char* msg = nullptr;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, &msg);
+    sqlite3_free(msg);
+    return false;
+  }
+  cache_.clear();
+  unsaved_.clear();
+  for (const auto& [key, value] : entries) cache_[key] = value;
+  return true;
 }
 
 }  // namespace engine

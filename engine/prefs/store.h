@@ -30,7 +30,9 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/core/preferences.h"
 
@@ -63,6 +65,16 @@ class PreferenceStore final : public Preferences {
   // Asks the background thread to fold the log into the database now, and retries writes that
   // failed earlier. Never blocks.
   void idle() override;
+
+  // Every entry, sorted by key (a save export reads them all).
+  using Entry = std::variant<std::int32_t, float, std::string>;
+  std::vector<std::pair<std::string, Entry>> entries() const;
+  // Replaces every entry with `entries` in one transaction (a save import). First the database
+  // as it is now is copied whole to `backup_path` (which must not exist); nothing is replaced
+  // when that copy or the transaction fails. A store in memory replaces its entries and makes
+  // no backup. False with the reason in error.
+  bool replace_all(const std::vector<std::pair<std::string, Entry>>& entries, const std::string& backup_path,
+                   std::string& error);
 
   const std::string& path() const { return path_; }
   // False when the store fell back to memory (nothing is written to disk).

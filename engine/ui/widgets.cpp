@@ -72,4 +72,28 @@ void Slider::set_value(float v) {
 
 void Slider::set_value_silently(float v) { value_ = clamp_value(v); }
 
+std::size_t Plot::add_series(std::string name, Vec4 color, std::size_t capacity) {
+  Series sr;
+  sr.name = std::move(name);
+  sr.color = color;
+  sr.values.assign(capacity > 0 ? capacity : 1, 0.0f);
+  series.push_back(std::move(sr));
+  return series.size() - 1;
+}
+
+void Plot::push(std::size_t i, float value) {
+  if (i >= series.size()) return;
+  Series& sr = series[i];
+  sr.values[sr.next] = value;
+  sr.next = (sr.next + 1) % sr.values.size();
+  if (sr.next == 0) sr.full = true;
+}
+
+void Plot::clear() {
+  for (auto& sr : series) {
+    sr.next = 0;
+    sr.full = false;
+  }
+}
+
 }  // namespace engine

@@ -128,4 +128,36 @@ class Slider : public Component {
   std::vector<std::function<void(float)>> listeners_;
 };
 
+// Line plots of recent values (telemetry): each series keeps its last `capacity` values and is
+// drawn oldest to newest across the widget's rectangle, scaled so that lo..hi fills its height
+// (values outside are drawn at the edge). A curve, when set, is drawn under the series across the
+// full width with a marker at (marker_x, marker_y), both 0..1 of the plot (the torque curve with
+// the engine's operating point on it).
+class Plot : public Component {
+ public:
+  struct Series {
+    std::string name;
+    Vec4 color{1, 1, 1, 1};
+    std::vector<float> values;  // a ring: next is the slot the next value goes to
+    std::size_t next = 0;
+    bool full = false;
+    std::size_t size() const { return full ? values.size() : next; }
+    // i = 0 is the oldest value kept.
+    float at(std::size_t i) const { return values[full ? (next + i) % values.size() : i]; }
+    float latest() const { return size() ? values[(next + values.size() - 1) % values.size()] : 0.0f; }
+  };
+  std::string title;
+  std::string unit;  // shown after each series' latest value
+  float lo = 0.0f, hi = 1.0f;
+  Vec4 background{0.05f, 0.06f, 0.08f, 0.72f};
+  std::vector<Series> series;
+  std::vector<float> curve;  // values in lo..hi, evenly spaced across the width
+  float marker_x = -1.0f, marker_y = 0.0f;  // no marker while marker_x < 0
+
+  // Adds a series with room for `capacity` values. Returns its index.
+  std::size_t add_series(std::string name, Vec4 color, std::size_t capacity);
+  void push(std::size_t series_index, float value);
+  void clear();
+};
+
 }  // namespace engine

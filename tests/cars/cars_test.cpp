@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "garage/showroom_table.h"
+#include "economy/showroom_prices.h"
 #include "engine/physics/rigid_body.h"
 #include "scenes/car_factory.h"
 #include "tests/vehicle/car_fixture.h"
@@ -63,7 +63,7 @@ Figures measure(int number) {
 }
 
 // The price the player pays in cash; 0 for the cars that cost none.
-int price_of(int number) { return garage::kShowroom[static_cast<std::size_t>(number)].price; }
+int price_of(int number) { return shop::kShowroom[static_cast<std::size_t>(number)].price; }
 
 class CarFigures : public ::testing::TestWithParam<int> {};
 

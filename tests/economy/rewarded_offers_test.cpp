@@ -11,7 +11,7 @@
 
 #include "economy/free_cash.h"
 #include "economy/money.h"
-#include "economy/rewarded_offer.h"
+#include "services/ads/rewarded_offer.h"
 #include "garage/car_select_menu.h"
 #include "engine/core/engine.h"
 #include "engine/platform/log.h"

@@ -35,7 +35,7 @@ struct Showroom {
       menu->TuningPanel[n] = obj("TuningPanel" + N);
       menu->ColorChanger[n] = obj("ColorChanger" + N);
       menu->CarInfo[n] = obj("CarInfo" + N);
-      if (garage::tradable(n)) {
+      if (shop::tradable(n)) {
         menu->Locked[n] = obj("Locked" + N);
         menu->Sell[n] = obj("Sell" + N);
       }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -61,6 +62,41 @@ int limit_callback(ImGuiInputTextCallbackData* d) {
     if (off < static_cast<std::size_t>(d->BufTextLen)) d->DeleteChars(static_cast<int>(off), d->BufTextLen - static_cast<int>(off));
   }
   return 0;
+}
+
+// A plot: background, the curve with its marker, each series as a polyline, and a caption line
+// with the title and each series' latest value.
+void draw_plot(ImDrawList* dl, ImFont* font, const Plot& p, const PxRect& r, float scale) {
+  dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), to_u32(p.background), 6.0f * scale);
+  const float span = p.hi - p.lo;
+  if (!(span > 0.0f) || r.w < 4 || r.h < 4) return;
+  const float pad = 4.0f * scale, caption = std::min(r.h * 0.3f, 24.0f * scale);
+  const float x0 = r.x + pad, w = r.w - 2 * pad, y1 = r.y + r.h - pad, h = r.h - 2 * pad - caption;
+  auto y_of = [&](float v) { return y1 - std::clamp((v - p.lo) / span, 0.0f, 1.0f) * h; };
+  std::vector<ImVec2> pts;
+  if (p.curve.size() >= 2) {
+    for (std::size_t i = 0; i < p.curve.size(); ++i)
+      pts.emplace_back(x0 + w * static_cast<float>(i) / static_cast<float>(p.curve.size() - 1), y_of(p.curve[i]));
+    dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), IM_COL32(150, 150, 160, 200), 0, 1.5f * scale);
+    if (p.marker_x >= 0.0f)
+      dl->AddCircleFilled(ImVec2(x0 + w * std::clamp(p.marker_x, 0.0f, 1.0f), y1 - std::clamp(p.marker_y, 0.0f, 1.0f) * h),
+                          4.0f * scale, IM_COL32(255, 200, 40, 255));
+  }
+  std::string text = p.title;
+  for (const auto& sr : p.series) {
+    const std::size_t n = sr.size();
+    if (n >= 2) {
+      pts.clear();
+      const float step = w / static_cast<float>(sr.values.size() - 1);
+      for (std::size_t i = 0; i < n; ++i) pts.emplace_back(x0 + step * static_cast<float>(i), y_of(sr.at(i)));
+      dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), to_u32(sr.color), 0, 1.5f * scale);
+    }
+    char buf[64];
+    const double v = sr.latest();
+    std::snprintf(buf, sizeof buf, std::abs(v) >= 100.0 ? "  %s %.0f%s" : "  %s %.2f%s", sr.name.c_str(), v, p.unit.c_str());
+    text += buf;
+  }
+  dl->AddText(font, caption * 0.8f, ImVec2(x0, r.y + pad * 0.5f), IM_COL32(230, 232, 238, 255), text.c_str());
 }
 
 }  // namespace
@@ -358,6 +394,7 @@ void InterfacePass::draw(Engine& e, int width, int height) {
         ImGui::SetWindowFontScale(1.0f);
         ImGui::PopID();
       }
+      if (auto* pl = o.get_component<Plot>(); pl && pl->enabled()) draw_plot(dl, s.regular, *pl, r, s.sy);
     }
     for (Node* ch : o.node().children()) walk(ch->object());
   };

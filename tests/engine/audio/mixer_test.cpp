@@ -303,6 +303,37 @@ TEST_F(Mixer, RecordsTheRunToAWavFile) {
   EXPECT_TRUE(log_contains("Audio: cannot write the recording to /nonexistent-folder/x.wav", LogLevel::Error));
 }
 
+TEST_F(Mixer, AClipMadeOnFirstUseIsMadeOnlyWhenItIsHeard) {
+  // A level-0.5 clip made on first use: its length is there at once; frames that publish it do
+  // not make it (nobody renders); the first render makes it, exactly once, and it sounds like
+  // the clip made at once; a clip of a new source playing it later is the same one.
+  int made = 0;
+  const AudioClipPtr later = make_clip_on_first_use("later", kRate / 2, kRate, [&made] {
+    ++made;
+    return level(0.5f, 0.5);
+  });
+  EXPECT_DOUBLE_EQ(later->length(), 0.5);
+  EXPECT_FALSE(later->made());
+  listener();
+  source(later);
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(made, 0);
+  const std::vector<float> out = render(m, 256);
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(later->made());
+  EXPECT_NEAR(out[2 * 200], 0.5f, 1e-6f);
+  source(later);
+  frame();
+  render(m, 256);
+  EXPECT_EQ(made, 1);
+
+  // A maker that gives another length than it announced: silence of the announced length and
+  // one error, never a read past the made samples.
+  const AudioClipPtr wrong = make_clip_on_first_use("wrong", kRate, kRate, [] { return level(0.5f, 0.25); });
+  EXPECT_EQ(wrong->samples(), std::vector<float>(kRate, 0.0f));
+  EXPECT_TRUE(log_contains("Audio: the clip wrong was not made as announced; it plays as silence.", LogLevel::Error));
+}
+
 }  // namespace
 
 namespace {

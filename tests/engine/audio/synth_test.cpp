@@ -1,112 +1,71 @@
-// The clips made in code: usable levels, the lengths the car relies on, closed loops, and the
-// same samples on every run.
+// The building blocks of sounds made in code: the table sine and the phasor against the maths
+// library, and the decays of partials and bursts against their time constants.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
-#include <limits>
-#include <string>
+#include <vector>
 
 #include "engine/audio/synth.h"
 
-using namespace engine;
 namespace sy = engine::synth;
 
 namespace {
 
-struct ClipCase {
-  std::string what;
-  std::function<AudioClipPtr()> make;
-  double seconds;  // expected length
-  bool loop;
-};
+TEST(SynthBlocks, TableSineMatchesTheMathsLibrary) {
+  // Quadrant and table edges, negative angles, a phase a long clip reaches (2 pi * 8 kHz * 2 s,
+  // about 1e5), and a sweep. The table turns by the double nearest 2 pi, as the phases are made,
+  // so far from 0 the two differ by the rounding of that step times the number of steps:
+  // |x| * (2.4e-16 / 2 pi) is about 4e-17 * |x|.
+  std::vector<double> xs = {0.0, 1e-9, -1e-9, M_PI / 4, M_PI / 2, M_PI, 1.5 * M_PI, 2 * M_PI,
+                            -M_PI / 2, -3.0, 2 * M_PI / 2048 * 0.5, 2 * M_PI / 2048 * 1023.5, 1e5, -1e5 - 0.3};
+  for (double x = -50.0; x < 50.0; x += 0.0137) xs.push_back(x);
+  for (double x : xs) {
+    const double tol = 2e-15 + 6e-17 * std::fabs(x);
+    EXPECT_NEAR(sy::sine(x), std::sin(x), tol) << x;
+    EXPECT_NEAR(sy::cosine(x), std::cos(x), tol) << x;
+  }
+}
 
-const std::vector<ClipCase>& all_clips() {
-  static const std::vector<ClipCase> cases = {
-      {"idle", [] { return sy::engine_loop(sy::EngineLayer::Idle); }, 1.0, true},
-      {"low", [] { return sy::engine_loop(sy::EngineLayer::Low); }, 1.0, true},
-      {"medium", [] { return sy::engine_loop(sy::EngineLayer::Medium); }, 1.0, true},
-      {"high", [] { return sy::engine_loop(sy::EngineLayer::High); }, 1.0, true},
-      {"off", [] { return sy::engine_loop(sy::EngineLayer::OffThrottle); }, 1.0, true},
-      {"start", [] { return sy::engine_start(); }, 1.6, false},
-      {"gear0", [] { return sy::gear_shift(0); }, 0.2, false},
-      {"gear2", [] { return sy::gear_shift(2); }, 0.2, false},
-      {"beeper", [] { return sy::reverse_beeper(); }, 1.0, true},
-      {"wind", [] { return sy::wind(); }, 2.0, true},
-      {"brake", [] { return sy::brake_squeal(); }, 1.0, true},
-      {"crash low", [] { return sy::crash(sy::CrashSize::Low); }, 0.7, false},
-      {"crash medium", [] { return sy::crash(sy::CrashSize::Medium, 1); }, 1.0, false},
-      {"crash high", [] { return sy::crash(sy::CrashSize::High, 2); }, 1.4, false},
-      {"turbo", [] { return sy::turbo_whistle(); }, 1.0, true},
-      {"boost", [] { return sy::boost(); }, 2.0, true},
-      {"blow0", [] { return sy::blow_off(0); }, 0.4, false},
-      {"blow2", [] { return sy::blow_off(2); }, 0.6, false},
+TEST(SynthBlocks, OscillatorStaysOnItsSine) {
+  // A million samples (about 21 s) of 1 kHz from phase 0.3: the phasor keeps to the sine of the
+  // accumulated phase and to unit length.
+  sy::Oscillator o(1000.0, 0.3);
+  const double w = sy::kTwoPi * 1000.0 / sy::kRate;
+  double worst = 0.0;
+  for (int i = 0; i < 1000000; ++i, o.step())
+    if (i % 997 == 0) worst = std::max(worst, std::fabs(o.sin() - std::sin(0.3 + w * i)));
+  EXPECT_LT(worst, 1e-9);
+  EXPECT_NEAR(o.sin() * o.sin() + o.cos() * o.cos(), 1.0, 1e-9);
+}
+
+TEST(SynthBlocks, PartialsAndBurstsDecayByTheirTimeConstants) {
+  // A steady 1 kHz partial of amplitude 0.8 and tau 0.1 s: its peaks follow 0.8 exp(-t / tau),
+  // so around t = tau they reach 0.8 / e = 0.294; it has stopped (below 1e-5) by
+  // tau * ln(0.8 / 1e-5) = 1.13 s.
+  std::vector<float> v(sy::samples_for(1.5), 0.0f);
+  sy::add_partial(v, 0, 1000.0, 1000.0, 0.8, 0.1);
+  auto peak_near = [&](double t) {
+    float m = 0.0f;
+    for (int i = sy::samples_for(t) - 24; i <= sy::samples_for(t) + 24; ++i) m = std::max(m, std::fabs(v[i]));
+    return m;
   };
-  return cases;
-}
+  EXPECT_NEAR(peak_near(0.1), 0.8 / std::exp(1.0), 0.01);
+  EXPECT_NEAR(peak_near(0.3), 0.8 / std::exp(3.0), 0.002);
+  for (std::size_t i = sy::samples_for(1.14); i < v.size(); ++i) ASSERT_EQ(v[i], 0.0f) << i;
 
-TEST(Synth, EveryClipIsUsableAndClosesCleanly) {
-  for (const ClipCase& c : all_clips()) {
-    SCOPED_TRACE(c.what);
-    const AudioClipPtr clip = c.make();
-    ASSERT_TRUE(clip);
-    EXPECT_EQ(clip->sample_rate(), 48000);
-    EXPECT_NEAR(clip->length(), c.seconds, 1e-3);
-    const auto& s = clip->samples();
-    float peak = 0.0f, max_step = 0.0f;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      ASSERT_TRUE(std::isfinite(s[i]));
-      peak = std::max(peak, std::fabs(s[i]));
-      if (i > 0) max_step = std::max(max_step, std::fabs(s[i] - s[i - 1]));
-    }
-    EXPECT_NEAR(peak, 0.9f, 1e-3f);
-    if (c.loop) {
-      // Seamless: the jump from the last sample back to the first is no bigger than the steps
-      // inside the clip (a 0.1 step on a smooth engine note would already be a click).
-      EXPECT_LE(std::fabs(s.front() - s.back()), max_step);
-    } else {
-      // One-shots start and end at silence.
-      EXPECT_LT(std::fabs(s.front()), 0.01f);
-      EXPECT_LT(std::fabs(s.back()), 0.01f);
-    }
-  }
-}
-
-TEST(Synth, TheSameCallGivesTheSameSamplesAndVariantsDiffer) {
-  for (const ClipCase& c : all_clips()) EXPECT_EQ(c.make()->samples(), c.make()->samples()) << c.what;
-  EXPECT_NE(sy::gear_shift(0)->samples(), sy::gear_shift(1)->samples());
-  EXPECT_NE(sy::crash(sy::CrashSize::Low, 0)->samples(), sy::crash(sy::CrashSize::Low, 1)->samples());
-  EXPECT_EQ(sy::crash(sy::CrashSize::Low, 3)->samples(), sy::crash(sy::CrashSize::Low, 0)->samples());
-  EXPECT_EQ(sy::blow_off(-1)->samples(), sy::blow_off(2)->samples());
-}
-
-// Power of x at frequency hz (Goertzel), in dB.
-double power_db(const std::vector<float>& x, double hz) {
-  const double w = 2.0 * M_PI * hz / 48000.0, k = 2.0 * std::cos(w);
-  double s1 = 0, s2 = 0;
-  for (float v : x) {
-    const double s0 = v + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return 10.0 * std::log10(s1 * s1 + s2 * s2 - k * s1 * s2 + 1e-30);
-}
-
-TEST(Synth, EngineNotesSitOnTheirBaseFrequency) {
-  // The note's fundamental stands at least 20 dB over the gap between harmonics (1.25 x base:
-  // neither a harmonic nor a half order). A base frequency is rounded to whole even hertz so
-  // the loop closes; NaN or a negative base uses the layer's usual one.
-  struct Case { sy::EngineLayer layer; float asked; double hz; };
-  const Case cases[] = {{sy::EngineLayer::Idle, 0, 30},   {sy::EngineLayer::Low, 0, 60},
-                        {sy::EngineLayer::High, 0, 120},  {sy::EngineLayer::Medium, 71, 72},
-                        {sy::EngineLayer::OffThrottle, -5, 80},
-                        {sy::EngineLayer::Low, std::numeric_limits<float>::quiet_NaN(), 60}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "layer " << static_cast<int>(c.layer) << " asked " << c.asked);
-    const AudioClipPtr clip = sy::engine_loop(c.layer, c.asked);
-    const auto& s = clip->samples();
-    EXPECT_GT(power_db(s, c.hz) - power_db(s, 1.25 * c.hz), 20.0);
-  }
+  // A burst of a constant source placed 10 ms before the end of a loop, tau 5 ms: past its
+  // 0.5 ms attack it is amp exp(-t / tau), and the part beyond the end lands at the start.
+  // It lasts 8 tau = 1,920 samples, so on a loop of 2,000 no sample is reached twice.
+  const int n = 2000, at = n - sy::samples_for(0.010);
+  std::vector<float> loop(n, 0.0f), ones(4000, 1.0f);
+  sy::add_burst(loop, ones, at, 0.5, 0.005, true);
+  EXPECT_NEAR(loop[at + sy::samples_for(0.005)], 0.5 / std::exp(1.0), 1e-4);
+  EXPECT_NEAR(loop[sy::samples_for(0.005)], 0.5 * std::exp(-3.0), 1e-4);  // 15 ms after its start
+  EXPECT_EQ(loop[at - 1], 0.0f);
+  std::vector<float> once(n, 0.0f);
+  sy::add_burst(once, ones, at, 0.5, 0.005, false);
+  EXPECT_EQ(once[0], 0.0f);
+  EXPECT_FLOAT_EQ(once[at + 100], loop[at + 100]);
 }
 
 }  // namespace

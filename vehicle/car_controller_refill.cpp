@@ -1,6 +1,6 @@
 // The fuel refills of VKT_CarControllerV3 (declared in vehicle/car_controller.h).
 //
-//   refillpaid   control RefillPaid  refill routine, then Money.RefillCash (-1000) on CanvasVKT
+//   refillpaid   control RefillPaid  refill routine, then the wallet on CanvasVKT charges (-1000)
 //   refillbutt   control refillbut   refill routine, free (the fuel station's panel)
 //   refillad     control RefillAD    rewarded video; HandleShowResult refills on Finished
 //   fillafter2   race 4's acceptance 120 s later, the refill routine's steps
@@ -15,12 +15,12 @@
 // the tank short, and with fuel consumption off (nothing clamps) it overfilled the tank by
 // hundreds of litres. A refill now sets the tank to its capacity, whatever the frame rate.
 
-#include "economy/money.h"
-#include "economy/rewarded_offer.h"
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
+#include "services/ads/rewarded_offer.h"
 #include "services/ads/rewarded_videos.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/car_wallet.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ void VKT_CarControllerV3::refillpaid() {
   start_routine(refill());
   // Charged whatever the balance: a refill below 1000 cash leaves a debt.
   if (engine::SceneObject* canvas = CanvasVKT.get())
-    if (Money* wallet = canvas->get_component<Money>()) wallet->RefillCash();
+    if (CarWallet* wallet = canvas->get_component<CarWallet>()) wallet->charge_refill();
 }
 
 void VKT_CarControllerV3::refillbutt() { start_routine(refill()); }

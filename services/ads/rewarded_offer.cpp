@@ -1,4 +1,4 @@
-#include "economy/rewarded_offer.h"
+#include "services/ads/rewarded_offer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -50,8 +50,8 @@ bool show_rewarded_video(engine::Component& owner, std::function<void(ads::ShowR
   const std::string& placement = ad_settings().rewarded_placement;
   if (!videos.is_ready(placement)) return false;
   engine::Ref<engine::Component> alive(owner);
-  videos.show(placement, [alive, h = std::move(handler)](ads::ShowResult r) {
-    if (alive && !alive->being_destroyed()) h(r);
+  videos.show(placement, [alive, handler = std::move(handler)](ads::ShowResult r) {
+    if (alive && !alive->being_destroyed()) handler(r);
   });
   return true;
 }

@@ -1,0 +1,13 @@
+#include "scenes/level_types.h"
+
+#include "economy/level_types.h"
+#include "engine/level/standard/standard.h"
+
+void register_game_level_types() {
+  static const bool once = [] {
+    auto& r = engine::level::standard_registry();
+    register_economy_level_types(r);
+    return true;
+  }();
+  (void)once;
+}

@@ -1,0 +1,120 @@
+// Telemetry: the CSV's channels are the car's own state step by step, and the overlay's plots
+// show the same values.
+
+#include "vehicle/telemetry.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "car_fixture.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/wheel.h"
+#include "vkt/wheel_collider.h"
+
+namespace {
+
+std::vector<std::vector<std::string>> read_csv(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> cells;
+    std::stringstream ss(line);
+    for (std::string c; std::getline(ss, c, ',');) cells.push_back(c);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+struct Seen {
+  float speed, rpm, gear, rr_load;
+};
+
+using TelemetryTest = TrackCar;
+
+TEST_F(TelemetryTest, EveryRowIsTheStateTheStepLeft) {
+  const std::string path = "/tmp/dt-telemetry-" + std::to_string(getpid()) + ".csv";
+  auto& rec = e.create_object("Telemetry").add_component<CarTelemetry>(path);
+  ASSERT_TRUE(rec.csv_error().empty()) << rec.csv_error();
+  // Rest, then full throttle: the gears, revs and the squat onto the rear wheels all move.
+  std::vector<Seen> seen;
+  auto step_and_look = [&] {
+    step();
+    engine::WheelHit hit;
+    const bool ground = car->RearRightWheelCollider->WheelCollider()->get_ground_hit(hit);
+    seen.push_back({car->speed, car->engineRPM, car->direction == -1 ? -1.0f : static_cast<float>(car->currentGear + 1),
+                    ground ? hit.force : 0.0f});
+  };
+  for (int i = 0; i < 60; ++i) step_and_look();
+  e.input().hold_axis("Vertical", 1.0f);
+  for (int i = 0; i < 240; ++i) step_and_look();
+  e.destroy(rec.object());
+  step();  // the recorder closes its file when it goes
+
+  const auto rows = read_csv(path);
+  std::remove(path.c_str());
+  // The header, a row per step (one step a frame here), and the step of the frame at whose end
+  // the recorder went.
+  ASSERT_EQ(rows.size(), seen.size() + 2);
+  const auto& head = rows[0];
+  ASSERT_EQ(head.size(), 21u);
+  auto col = [&](const char* name) {
+    for (std::size_t i = 0; i < head.size(); ++i)
+      if (head[i] == name) return i;
+    ADD_FAILURE() << "no column " << name;
+    return std::size_t{0};
+  };
+  const std::size_t c_speed = col("speed_kmh"), c_rpm = col("rpm"), c_gear = col("gear"), c_load = col("rr_load_N"),
+                    c_t = col("t_s");
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    const auto& r = rows[i + 1];
+    ASSERT_EQ(r.size(), head.size()) << "row " << i;
+    EXPECT_NEAR(std::stof(r[c_speed]), seen[i].speed, 0.001f) << "row " << i;
+    EXPECT_NEAR(std::stof(r[c_rpm]), seen[i].rpm, 0.06f) << "row " << i;
+    // A gear change lands in the routine phase of the frame, after the step's row was written:
+    // at a shift the row still holds the gear the step ran in, the one seen a frame earlier.
+    const float gear = std::stof(r[c_gear]);
+    EXPECT_TRUE(gear == seen[i].gear || (i > 0 && gear == seen[i - 1].gear)) << "row " << i << ": " << gear;
+    EXPECT_NEAR(std::stof(r[c_load]), seen[i].rr_load, 0.06f) << "row " << i;
+    if (i > 0) {
+      EXPECT_GT(std::stod(r[c_t]), std::stod(rows[i][c_t]));
+    }
+  }
+  // Sense, not only sameness: at rest the four loads carry the car's weight, and full throttle
+  // shifts up and passes 40 km/h in four seconds.
+  const auto& rest = rows[60];
+  float load = 0;
+  for (const char* w : {"fl_load_N", "fr_load_N", "rl_load_N", "rr_load_N"}) load += std::stof(rest[col(w)]);
+  const float weight = car->get_component<engine::RigidBody>()->mass() * 9.81f;
+  EXPECT_NEAR(load, weight, weight * 0.03f);
+  EXPECT_GT(std::stof(rows.back()[c_speed]), 40.0f);
+  EXPECT_GE(std::stof(rows.back()[c_gear]), 2.0f);
+  EXPECT_GT(std::stof(rows.back()[col("torque_Nm")]), 0.0f);
+  EXPECT_EQ(std::stof(rows.back()[col("throttle")]), 1.0f);
+}
+
+TEST_F(TelemetryTest, TheOverlayIsOffUntilToggledAndPlotsTheLatestStep) {
+  auto& rec = e.create_object("Telemetry").add_component<CarTelemetry>();
+  step();
+  engine::SceneObject* canvas = e.find("TelemetryCanvas");
+  EXPECT_EQ(canvas, nullptr);  // inactive objects are not found
+  e.input().set_key(rec.toggle_key, true);
+  step();
+  e.input().set_key(rec.toggle_key, false);
+  EXPECT_TRUE(rec.overlay_visible());
+  e.input().hold_axis("Vertical", 1.0f);
+  step(120);
+  engine::SceneObject* speed = e.find("TelemetrySpeed");
+  ASSERT_NE(speed, nullptr);
+  EXPECT_NEAR(speed->get_component<engine::Plot>()->series[0].latest(), car->speed, 0.001f);
+  auto* torque = e.find("TelemetryTorque")->get_component<engine::Plot>();
+  EXPECT_EQ(torque->curve.size(), 48u);
+  EXPECT_GE(torque->marker_x, 0.0f);
+  EXPECT_LE(torque->marker_x, 1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#pragma once
+// Telemetry of the player's car: live plots (a key toggles them, off by default) and, with
+// `--telemetry FILE.csv`, one row per physics step for plotting elsewhere.
+//
+// Channels, in the CSV's column order (units in the header):
+//   t_s            game time at the end of the step
+//   speed_kmh      the controller's speed
+//   rpm            engine speed (the smoothed one the dashboard shows)
+//   torque_Nm      engine torque at the operating point: engineTorque × the gear's torque curve at
+//                  the current speed × throttle × (1 - clutch) × boost; what each driven wheel gets
+//   gear           1.. forward, 0 neutral, -1 reverse
+//   throttle, brake, steer, handbrake   the effective driver inputs (steer -1..1, positive right)
+//   <w>_slip, <w>_side, <w>_load_N      per wheel (fl, fr, rl, rr): forward slip ratio, sideways
+//                  slip, suspension load; 0 while the wheel is off the ground
+//
+// Sampled after each physics step (the Bullet step and its callbacks), so a row is the state the
+// step left. The overlay adds the torque curve of the current gear with the operating point on
+// it, frame time and the physics share of the frame.
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
+#include "engine/input/input.h"
+#include "engine/platform/batch_file.h"
+#include "engine/time/routine.h"
+#include "engine/ui/widgets.h"
+#include "vehicle/car_controller.h"
+
+struct TelemetrySample {
+  double t_s = 0;
+  float speed_kmh = 0, rpm = 0, torque_Nm = 0;
+  int gear = 0;
+  float throttle = 0, brake = 0, steer = 0, handbrake = 0;
+  std::array<float, 4> slip{}, side{}, load_N{};  // fl, fr, rl, rr
+};
+
+// The car's state now, as the channels above define it.
+TelemetrySample sample_car(VKT_CarControllerV3& car, double t_s);
+
+// Rows of samples in a CSV file. A row is formatted and written on the file's own thread (see
+// engine/platform/batch_file.h): the step only copies the sample.
+class TelemetryCsv {
+ public:
+  // Creates or truncates the file and writes the header. False with the reason in error.
+  bool open(const std::string& path, std::string& error);
+  void write(const TelemetrySample& s) { file_.append(s); }
+  void close() { file_.close(); }
+  bool is_open() const { return file_.is_open(); }
+  static const char* header();
+  // One row, as the file holds it.
+  static void format(const TelemetrySample& s, std::string& out);
+
+ private:
+  engine::BatchFile<TelemetrySample> file_;
+};
+
+class CarTelemetry : public engine::Behaviour {
+ public:
+  static constexpr float kHistorySeconds = 6.0f;  // what the plots show
+
+  // With a path, every physics step is recorded there from creation on.
+  explicit CarTelemetry(std::string csv = {}) : csv_path(std::move(csv)) {}
+
+  engine::Key toggle_key = engine::Key::F3;
+  const std::string csv_path;
+
+  bool overlay_visible() const { return overlay_visible_; }
+  void set_overlay_visible(bool on);
+  const std::string& csv_error() const { return csv_error_; }
+  long rows_written() const { return rows_; }
+
+  void on_create() override;
+  void on_destroy() override;
+  void on_physics_step() override;
+  void on_frame() override;
+
+ private:
+  engine::Routine AfterEachStep();
+  VKT_CarControllerV3* car();
+  void build_overlay();
+  void refresh_curve(VKT_CarControllerV3& c);
+
+  engine::Ref<VKT_CarControllerV3> car_;
+  TelemetryCsv csv_;
+  std::string csv_error_;
+  long rows_ = 0;
+  bool overlay_visible_ = false;
+  engine::Ref<engine::SceneObject> overlay_;
+  engine::Ref<engine::Plot> rpm_, torque_, speed_, gear_, inputs_, slip_, side_, load_, frame_;
+  int curve_gear_ = -99;
+  float curve_max_ = 1.0f;
+  double physics_started_ = -1;  // steady-clock seconds at the frame's first physics step
+  int steps_this_frame_ = 0;
+};
