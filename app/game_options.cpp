@@ -41,6 +41,9 @@ std::string game_usage() {
          "                    how many samples clipped\n"
          "  --window WxH      open the window at W by H pixels (it can be resized)\n"
          "  --fullscreen      open the window full screen (F11 switches)\n"
+         "  --server HOST:PORT  play online on this tandro-server (default: content/settings.json,\n"
+         "                    or a server inside the game on loopback)\n"
+         "  --host-online     the server inside the game listens on the LAN, so other games can join\n"
          "  --benchmark       drive a fixed route of the open world for a fixed time (content/\n"
          "                    benchmark.json) and print frame times; with --headless, the\n"
          "                    simulation alone. Each run is appended to a CSV beside the save\n"
@@ -106,6 +109,11 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
       o.window_h = static_cast<int>(h);
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
+    } else if (a == "--server") {
+      if (!value(o.server)) return false;
+      if (o.server.empty()) return error = "--server needs HOST:PORT", false;
+    } else if (a == "--host-online") {
+      o.host_online = true;
     } else if (a == "--benchmark") {
       o.benchmark = true;
     } else if (a == "--benchmark-csv") {

@@ -14,6 +14,8 @@ struct GameOptions {
   std::string record_audio;   // a WAV file for what the player hears; empty: none
   int window_w = 1280, window_h = 720;
   bool fullscreen = false;
+  std::string server;        // --server HOST:PORT (empty: content/settings.json, else the embedded server)
+  bool host_online = false;  // the embedded server listens on the LAN
   std::string telemetry;     // CSV of the player car's channels, one row per physics step
   bool benchmark = false;    // drive the benchmark route of the open world and print frame times
   std::string benchmark_csv; // where --benchmark appends its row (default beside the save)

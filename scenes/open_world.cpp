@@ -71,29 +71,6 @@ engine::Template players_car(int n) {
   }};
 }
 
-void sky_and_sun(engine::Engine& e) {
-  auto& L = e.lighting();
-  L.sky = engine::Material::make("sky", {0.72f, 0.82f, 0.93f, 1}, engine::MaterialLook::Sky);
-  L.sky->emission = {0.30f, 0.52f, 0.86f};
-  L.fog = true;
-  L.ambient_intensity = 1.0f;
-  auto& sun = e.create_object("Sun");
-  auto& l = sun.add_component<engine::Light>();
-  l.intensity = 1.1f;
-  l.shadows = true;
-  sun.node().set_euler_angles({50, -35, 0});
-}
-
-void ground(engine::SceneObject*& spawn_out, float half) {
-  auto grass = engine::Material::make("grass", {0.33f, 0.55f, 0.27f, 1});
-  auto& g = kit::box("Ground", nullptr, {0, -0.5f, 0}, {half * 2, 1, half * 2}, grass);
-  g.add_component<engine::BoxCollider>(Vec3{1, 1, 1});
-  auto& spawn = engine::create_object("SpawnCar");
-  spawn.add_component<RecoveryPoint>();
-  spawn.node().set_position({43, 0.6f, 0});
-  spawn_out = &spawn;
-}
-
 // The two fuel panels of the HUD, named after the car's fields and tagged as the car looks them
 // up (the paid refill's tag is spelt "RefilPaid"). The car binds the three controls and hides both
 // panels when it is created; the dashboard shows the no-fuel panel below 1 litre, the station
@@ -266,23 +243,4 @@ void build_open_world(engine::Engine& e) {
   engine::Ref<OpenLevel> lr(level);
   kit::button("BackMainMenu", pause_panel, {0.5f, 1}, {150, -40}, {260, 90}, "MENU", kit::kDanger,
               [lr] { if (lr) lr->BackMainMenu(); }, 34);
-}
-
-void build_online_world(engine::Engine& e) {
-  sky_and_sun(e);
-  engine::SceneObject* spawn = nullptr;
-  ground(spawn, 200.0f);
-  auto& cam = e.create_object("Main Camera");
-  cam.add_component<engine::Camera>();
-  cam.node().set_position({0, 6, -14});
-  cam.node().look_at({0, 0, 0});
-  auto& flow = e.create_object("SceneFlow");
-  flow.add_component<PauseCode>();
-  flow.add_component<MuteAudi>();
-  auto& level = flow.add_component<OpenLevel>();
-  engine::Ref<OpenLevel> lr(level);
-  auto& ui = kit::canvas("OnlineCanvas");
-  kit::label("RoomText", ui, {0.5f, 0}, {0, 40}, {900, 70}, "ONLINE ROOM", 48).bold = true;
-  kit::button("BackMainMenu", ui, {0, 0}, {30, 30}, {240, 80}, "MENU", kit::kDanger,
-              [lr] { if (lr) lr->BackMainMenu(); }, 32);
 }

@@ -1,5 +1,6 @@
 #include "scenes/scenario_words.h"
 
+#include "online/online_scenario_words.h"
 #include "services/ads/ad_scenario_words.h"
 #include "vehicle/car_scenario_words.h"
 
@@ -7,5 +8,6 @@ engine::ScenarioVocabulary game_scenario_words() {
   engine::ScenarioVocabulary words = engine::ScenarioVocabulary::engine_words();
   ads::add_scenario_words(words);
   add_car_scenario_words(words);
+  add_online_scenario_words(words);
   return words;
 }

@@ -5,6 +5,7 @@
 #include "scenes/level_sandbox.h"
 #include "scenes/level_types.h"
 #include "scenes/main_menu.h"
+#include "scenes/online_world.h"
 #include "scenes/open_world.h"
 #if __has_include("scenes/test_track.h")
 #include "scenes/test_track.h"
@@ -19,6 +20,7 @@ void register_game_scenes() {
   reg.add(1, "open-world", &build_open_world);
   reg.add(2, "online-world", &build_online_world);
   register_car_lineup();
+  register_online_scenes();
 #ifdef DT_HAVE_TEST_TRACK
   register_test_track();
 #endif
