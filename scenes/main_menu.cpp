@@ -208,6 +208,12 @@ void build_main_menu(engine::Engine& e) {
                                                                        : "Price " + cash(row.price);
     kit::label("CarDeal", info, {0, 0}, {24, 126}, {420, 40}, how, 28, engine::TextLabel::Align::Left).color =
         kit::kAccent;
+    if (row.owned_by != shop::Ownership::Always) {
+      auto& owned = kit::label("CarOwned", info, {0, 0}, {24, 126}, {420, 40}, "In your garage", 28,
+                               engine::TextLabel::Align::Left);
+      owned.color = kit::kAccent;
+      owned.object().set_active(false);
+    }
     kit::label("CarFigures", info, {0, 0}, {24, 170}, {420, 36}, garage_cars::figures_line(n), 26,
                engine::TextLabel::Align::Left);
     kit::label("CarPower", info, {0, 0}, {24, 210}, {420, 36}, garage_cars::power_line(n), 26,
