@@ -29,6 +29,7 @@
 #include <thread>
 #include "scenes/scenario_words.h"
 #include "vehicle/telemetry.h"
+#include "vkt/ghost.h"
 #include "engine/platform/sdl/window_app.h"
 
 #ifndef DT_VERSION
@@ -99,6 +100,9 @@ int drivetown_main(int argc, char** argv) {
   const std::string prefs_path = opt.prefs.empty() ? engine::PreferenceStore::default_path() : opt.prefs;
   if (!opt.export_save.empty()) return export_save(prefs_path, opt.export_save);
   if (!opt.import_save.empty()) return import_save(prefs_path, opt.import_save);
+
+  // The best runs of the races are kept beside the save.
+  set_ghost_folder((std::filesystem::path(prefs_path).parent_path() / "ghosts").string());
 
   register_game_scenes();
   if (!opt.level.empty()) set_sandbox_level(opt.level);

@@ -1,5 +1,6 @@
 #include "scenes/scene_list.h"
 
+#include "activities/car_missions.h"
 #include "engine/core/scenes.h"
 #include "scenes/car_lineup.h"
 #include "scenes/level_sandbox.h"
@@ -15,6 +16,7 @@
 void register_game_scenes() {
   // The level entry types first: scene builders read their levels with them.
   register_game_level_types();
+  activities::install_car_missions();
   auto& reg = engine::SceneRegistry::instance();
   reg.add(0, "main-menu", &build_main_menu);
   reg.add(1, "open-world", &build_open_world);
