@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "app/game_audio_record.h"
 #include "app/game_benchmark.h"
 #include "app/game_options.h"
 #include "app/game_save_transfer.h"
+#include "world/key_bindings.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/engine.h"
 #include "engine/core/scenes.h"
@@ -146,6 +148,7 @@ int drivetown_main(int argc, char** argv) {
   std::unique_ptr<engine::PreferenceStore> store =
       engine::PreferenceStore::open(prefs_path);
   game.set_prefs(store.get());
+  load_key_bindings(game.prefs());
   if (!game.load_scene_now(start_scene)) return 2;
   {
     // Telemetry follows the player's car through every scene: F3 shows the plots.
@@ -180,6 +183,7 @@ int drivetown_main(int argc, char** argv) {
     opt.screenshot.clear();
   };
   auto finish = [&]() -> int {
+    if (!opt.record_audio.empty() && !finish_audio_recording(game, opt.record_audio)) return 2;
     if (screenshot_failed) return 2;
     if (opt.benchmark) {
       const std::string csv = !opt.benchmark_csv.empty()
@@ -213,6 +217,7 @@ int drivetown_main(int argc, char** argv) {
     return go_on;
   };
 
+  if (!opt.record_audio.empty() && !start_audio_recording(game, opt.record_audio)) return 2;
   if (scripted && !runner.before_frame()) {
     take_final_screenshot();
     return finish();
@@ -221,9 +226,13 @@ int drivetown_main(int argc, char** argv) {
   if (!opt.headless) {
     engine::set_window_render_scale(static_cast<float>(opt.render_scale > 0 ? opt.render_scale : display_render_scale()));
     engine::WindowOptions wo;
+    wo.width = opt.window_w;
+    wo.height = opt.window_h;
+    wo.fullscreen = opt.fullscreen;
     if (opt.benchmark) wo.vsync = false;  // measure the frame, not the display's rate
-    // The windowed game plays its sound on the audio device; without one it stays silent.
-    game.service<engine::AudioMixer>().open_device();
+    // The windowed game plays its sound on the audio device (unless it records it); without one it
+    // stays silent.
+    if (opt.record_audio.empty()) game.service<engine::AudioMixer>().open_device();
     // Links open in the browser only for a player; a scripted run logs them.
     if (!scripted) engine::use_system_browser();
     const int rc = engine::run_windowed(game, wo, [&](engine::Engine& e) {

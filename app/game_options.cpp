@@ -37,6 +37,11 @@ std::string game_usage() {
          "  --script FILE     run a scenario file; the exit status tells whether it held\n"
          "  --screenshot FILE write a PNG of the last frame when the run ends (needs a window)\n"
          "  --render-scale S  draw the world at S (0.25..1) of the window's pixels on each side\n"
+         "  --record-audio FILE.wav  write what the player hears to FILE (headless too; with a window the\n"
+         "                    sound goes to the file instead of the speakers) and say its peak and\n"
+         "                    how many samples clipped\n"
+         "  --window WxH      open the window at W by H pixels (it can be resized)\n"
+         "  --fullscreen      open the window full screen (F11 switches)\n"
          "  --server HOST:PORT  play online on this tandro-server (default: content/settings.json,\n"
          "                    or a server inside the game on loopback)\n"
          "  --host-online     the server inside the game listens on the LAN, so other games can join\n"
@@ -95,6 +100,20 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
       if (!value(v)) return false;
       if (!to_double(v, o.render_scale) || o.render_scale < 0.25 || o.render_scale > 1.0)
         return error = "--render-scale needs a number from 0.25 to 1, got '" + v + "'", false;
+    } else if (a == "--record-audio") {
+      if (!value(o.record_audio)) return false;
+      if (o.record_audio.empty()) return error = "--record-audio needs a file", false;
+    } else if (a == "--window") {
+      if (!value(v)) return false;
+      const std::size_t x = v.find('x');
+      long w = 0, h = 0;
+      if (x == std::string::npos || !to_long(v.substr(0, x), w) || !to_long(v.substr(x + 1), h) || w < 320 ||
+          h < 240 || w > 16384 || h > 16384)
+        return error = "--window needs WxH, 320x240 to 16384x16384, got '" + v + "'", false;
+      o.window_w = static_cast<int>(w);
+      o.window_h = static_cast<int>(h);
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
     } else if (a == "--server") {
       if (!value(o.server)) return false;
       if (o.server.empty()) return error = "--server needs HOST:PORT", false;

@@ -12,6 +12,9 @@ struct GameOptions {
   std::string script;
   std::string screenshot;
   double render_scale = 0.0;  // 0: the "display" section of content/settings.json decides
+  std::string record_audio;   // a WAV file for what the player hears; empty: none
+  int window_w = 1280, window_h = 720;
+  bool fullscreen = false;
   std::string server;        // --server HOST:PORT (empty: content/settings.json, else the embedded server)
   bool host_online = false;  // the embedded server listens on the LAN
   std::string telemetry;     // CSV of the player car's channels, one row per physics step

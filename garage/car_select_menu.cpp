@@ -45,6 +45,18 @@ void CarSelectMenu::SpawnShown(int v) {
   if (prepare_shown_car) prepare_shown_car(car);
 }
 
+// The information panel of a tradable car says its price while it is for sale and "In your
+// garage" once it is owned (its labels "CarDeal" and "CarOwned", where the scene has them).
+void CarSelectMenu::ShowDeal(int n) {
+  engine::SceneObject* info = CarInfo[n].get();
+  if (!info || !shop::tradable(n)) return;
+  const bool owned = Owned(n);
+  for (engine::Node* c : info->node().children()) {
+    if (c->object().name() == "CarDeal") c->object().set_active(!owned);
+    if (c->object().name() == "CarOwned") c->object().set_active(owned);
+  }
+}
+
 void CarSelectMenu::ShowControls(int v) {
   for (int n = kFirstVehicle; n <= kLastVehicle; ++n) {
     const bool here = n == v;
@@ -55,6 +67,7 @@ void CarSelectMenu::ShowControls(int v) {
     SetActive(Locked[n], here && !owned && shop::tradable(n));
     SetActive(ColorChanger[n], here);
     SetActive(CarInfo[n], here);
+    if (here) ShowDeal(n);
     if (!here) SetActive(TuningPanel[n], false);
     SetActive(Back[n], n == v - 1);
     SetActive(Next[n], n == v + 1);
@@ -82,6 +95,7 @@ void CarSelectMenu::ConfirmBuy(int n) {
   SetActive(Select[n], true);
   SetActive(TuningBut[n], true);
   SetActive(Sell[n], true);
+  ShowDeal(n);
 }
 
 void CarSelectMenu::ConfirmSell(int n) {
@@ -93,6 +107,7 @@ void CarSelectMenu::ConfirmSell(int n) {
   SetActive(Select[n], false);
   SetActive(TuningBut[n], false);
   SetActive(Sell[n], false);
+  ShowDeal(n);
 }
 
 bool CarSelectMenu::Invoke(std::string_view operation) {

@@ -98,6 +98,7 @@ class CarSelectMenu : public shop::Showroom {
   // Sets the active flags of every control to those of state v (the scene builder uses it to
   // lay out state 1; moves use it too). Does not touch the tuning panel of v.
   void ShowControls(int v);
+  void ShowDeal(int n);
 
   bool Owned(int n) const override;
   int shown() const { return shown_; }

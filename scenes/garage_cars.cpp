@@ -1,6 +1,8 @@
 #include "scenes/garage_cars.h"
 
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -111,6 +113,23 @@ const CarMaterials& materials(int n) {
 
 const char* display_name(int n) { return vehicle_spec(shop::valid_vehicle(n) ? n : 1).name.c_str(); }
 
+std::string figures_line(int n) {
+  const VehicleSpec& s = vehicle_spec(shop::valid_vehicle(n) ? n : 1);
+  if (s.top_speed_kmh <= 0) return "";
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "Top %.0f km/h   0-100 km/h %.1f s", s.top_speed_kmh, s.zero_to_100_s);
+  return buf;
+}
+
+std::string power_line(int n) {
+  const VehicleSpec& s = vehicle_spec(shop::valid_vehicle(n) ? n : 1);
+  const long kg = std::lround(s.mass_kg);
+  std::string mass = std::to_string(kg);
+  if (kg >= 1000) mass = std::to_string(kg / 1000) + "," + std::to_string(kg % 1000 + 1000).substr(1);
+  return (s.power_kw > 0 ? std::to_string(static_cast<int>(std::lround(s.power_kw))) + " kW   " : std::string()) +
+         mass + " kg";
+}
+
 engine::Template car(int n) {
   if (!shop::valid_vehicle(n) || n > vehicle_count()) return {};
   const engine::Template& t = vehicle_template(n);
@@ -131,6 +150,8 @@ engine::Template car(int n) {
 #else
 const CarMaterials& materials(int n) { return stand_in_materials(n); }
 const char* display_name(int n) { return stand_in_name(n); }
+std::string figures_line(int) { return ""; }
+std::string power_line(int) { return ""; }
 engine::Template car(int n) { return stand_in_car(n); }
 #endif
 

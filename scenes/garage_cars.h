@@ -5,6 +5,7 @@
 // plates ("PlateFront", "PlateBack"), tagged "Player" and named "VehicleN".
 
 #include <memory>
+#include <string>
 
 #include "engine/core/template.h"
 #include "engine/render/material.h"
@@ -20,5 +21,9 @@ const CarMaterials& materials(int n);
 engine::Template car(int n);
 // A short display name for the information panel.
 const char* display_name(int n);
+// The car's figures for the information panel, as measured on the test track:
+// "Top 162 km/h   0-100 km/h 13.0 s" and "55 kW   1,150 kg" (empty where unknown).
+std::string figures_line(int n);
+std::string power_line(int n);
 
 }  // namespace garage_cars

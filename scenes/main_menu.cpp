@@ -198,7 +198,7 @@ void build_main_menu(engine::Engine& e) {
     }
 
     // Information panel.
-    auto& info = kit::panel("CarInfo" + N, ui, {0, 0}, {40, 140}, {460, 190}, kit::kPanel);
+    auto& info = kit::panel("CarInfo" + N, ui, {0, 0}, {40, 140}, {460, 270}, kit::kPanel);
     kit::label("CarName", info, {0, 0}, {24, 18}, {420, 60}, garage_cars::display_name(n), 44,
                engine::TextLabel::Align::Left).bold = true;
     kit::label("CarNumber", info, {0, 0}, {24, 82}, {420, 40}, "Vehicle " + N + " of 15", 28,
@@ -208,6 +208,16 @@ void build_main_menu(engine::Engine& e) {
                                                                        : "Price " + cash(row.price);
     kit::label("CarDeal", info, {0, 0}, {24, 126}, {420, 40}, how, 28, engine::TextLabel::Align::Left).color =
         kit::kAccent;
+    if (row.owned_by != shop::Ownership::Always) {
+      auto& owned = kit::label("CarOwned", info, {0, 0}, {24, 126}, {420, 40}, "In your garage", 28,
+                               engine::TextLabel::Align::Left);
+      owned.color = kit::kAccent;
+      owned.object().set_active(false);
+    }
+    kit::label("CarFigures", info, {0, 0}, {24, 170}, {420, 36}, garage_cars::figures_line(n), 26,
+               engine::TextLabel::Align::Left);
+    kit::label("CarPower", info, {0, 0}, {24, 210}, {420, 36}, garage_cars::power_line(n), 26,
+               engine::TextLabel::Align::Left);
     menu.CarInfo[n] = &info;
 
     // Drive control: record the choice, show the loading screen, start the world.

@@ -2,6 +2,7 @@
 
 #include "activities/car_missions.h"
 #include "engine/core/scenes.h"
+#include "scenes/car_lineup.h"
 #include "scenes/level_sandbox.h"
 #include "scenes/level_types.h"
 #include "scenes/main_menu.h"
@@ -20,6 +21,7 @@ void register_game_scenes() {
   reg.add(0, "main-menu", &build_main_menu);
   reg.add(1, "open-world", &build_open_world);
   reg.add(2, "online-world", &build_online_world);
+  register_car_lineup();
   register_online_scenes();
 #ifdef DT_HAVE_TEST_TRACK
   register_test_track();

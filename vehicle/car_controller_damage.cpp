@@ -32,6 +32,8 @@
 using engine::Vec3;
 
 namespace {
+// Impact speed into the face (m/s) above which a crash leaves the car pulling and down on power.
+constexpr float kFeltCrash = 11.0f;
 // Each mesh's own copy: the first call makes it, later calls return it.
 engine::Mesh* own(const engine::Ref<engine::MeshHolder>& holder) {
   engine::MeshHolder* h = holder.get();
@@ -129,6 +131,14 @@ void VKT_CarControllerV3::on_collision(const engine::Collision& collision) {
   // 6. Dents.
   if (len2 * cos >= minimumCollisionForce) {
     repaired = false;
+    // A hard knock (above ~40 km/h into the face) bends something the driver feels: power lost and
+    // the front wheels out of line towards the side that was hit, more with every such crash.
+    const float blow = len2 * cos - kFeltCrash;
+    if (blow > 0.0f) {
+      crashPowerLoss = std::min(0.5f, crashPowerLoss + blow / 40.0f);
+      const float side = node().inverse_transform_point(first.point).x;
+      crashSteerPull = std::clamp(crashSteerPull + (side >= 0.0f ? 1.0f : -1.0f) * blow * 0.15f, -3.0f, 3.0f);
+    }
     localVector = node().inverse_transform_direction(u2) * damageMultiplier / 50.0f;
     if (originalMeshData.size() != deformableMeshFilters.size()) LoadOriginalMeshData();
     for (std::size_t i = 0; i < deformableMeshFilters.size(); ++i) {
@@ -232,7 +242,11 @@ void VKT_CarControllerV3::Damage() {
     store(*mesh, std::move(verts));
   }
 
-  if (repaired) repairNow = false;
+  if (repaired) {
+    repairNow = false;
+    crashPowerLoss = 0.0f;
+    crashSteerPull = 0.0f;
+  }
 }
 
 // =============================================================================================

@@ -24,6 +24,10 @@ void CarRecovery::on_start() { last_on_wheels_ = node().position(); }
 
 void CarRecovery::on_frame() {
   const engine::Node& n = node();
+  if (engine::Engine::current().input().key_down(resetKey)) {
+    if (auto* car = object().get_component<VKT_CarControllerV3>()) recover_car(*car);
+    return;
+  }
   if (n.position().y < fall_floor_y) {
     engine::log_info("The car left the world; putting it back on the road.");
     if (auto* car = object().get_component<VKT_CarControllerV3>()) recover_car(*car);

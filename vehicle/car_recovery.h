@@ -17,6 +17,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/math.h"
+#include "engine/input/input.h"
 
 class VKT_CarControllerV3;
 
@@ -26,6 +27,8 @@ class CarRecovery : public engine::Behaviour {
  public:
   float fall_floor_y = -25.0f;   // metres: below this the car has left the world
   float upside_seconds = 2.5f;  // before the package's own righting in place (3 s)
+  // The player's reset key (rebindable, world/key_bindings.h): puts the car back at once.
+  static inline engine::Key resetKey = engine::Key::R;
 
   void on_start() override;
   void on_frame() override;

@@ -77,6 +77,10 @@ class VKT_CarState : public engine::Behaviour {
   float fuelTankCapacity = 62.0f, fuelTank = 62.0f;  // litres
   bool useNOS = false;
   float NoS = 100.0f;                // boost reserve 0..100
+  // What a hard crash leaves until the car is repaired: a share of the engine's torque lost (0..0.5)
+  // and the front wheels knocked out of line (degrees of steer, positive right, at most 3).
+  float crashPowerLoss = 0.0f;
+  float crashSteerPull = 0.0f;
   float clutchInput = 0.0f;          // 0 engaged .. 1 disengaged
   bool cutGas = false;               // throttle cut by the rev limiter (every physics step)
   bool useExhaustFlame = true;       // the exhaust shows flames while the limiter cuts the gas

@@ -54,8 +54,20 @@ void VKT_Dashboard::on_create() {
   auto& gr = widget(panel, "DashGear", {0.7f, 0.05f}, {0.95f, 0.62f});
   gearText = &label(gr, 110, true);
   gearText->color = {1.0f, 0.8f, 0.2f, 1};
-  rpmBar = bar(panel, "DashRpm", 0.66f, 0.78f, {0.3f, 0.85f, 0.4f, 0.95f});
+  rpmBar = bar(panel, "DashRpm", 0.66f, 0.77f, {0.3f, 0.85f, 0.4f, 0.95f});
+  boostBar = bar(panel, "DashBoost", 0.785f, 0.825f, {0.3f, 0.6f, 1.0f, 0.95f});
   fuelBar = bar(panel, "DashFuel", 0.84f, 0.94f, {0.95f, 0.65f, 0.2f, 0.95f});
+  // Each bar says what it is, on its left end.
+  for (const auto& [bar_name, caption] : {std::pair{"DashRpm", "RPM"}, std::pair{"DashFuel", "FUEL"}}) {
+    engine::SceneObject* b = nullptr;
+    for (engine::Node* n : panel.node().children())
+      if (n->object().name() == bar_name) b = &n->object();
+    if (!b) continue;
+    auto& cap = widget(*b, "Caption", {0.02f, 0}, {0.3f, 1});
+    auto& t = label(cap, 20, true);
+    t.text = caption;
+    t.color = {1, 1, 1, 0.9f};
+  }
   refresh();
 }
 
@@ -67,6 +79,7 @@ void VKT_Dashboard::on_late_frame() {
     gear = c->direction < 0 ? -1 : ((c->NGear || c->direction == 0) ? 0 : c->currentGear + 1);
     fuel = c->fuelTank;
     fuelCapacity = c->fuelTankCapacity;
+    boost = c->useNOS ? c->NoS : 0.0f;
     engine::SceneObject* panel = NoFuelPanel.get();
     if (panel && c->object().active_in_hierarchy() && c->fuelTank < 1.0f && !panel->active_self())
       panel->set_active(true);
@@ -82,4 +95,5 @@ void VKT_Dashboard::refresh() {
   rpmBar->fill = r;
   rpmBar->color = r > redlineFraction ? engine::Vec4{0.95f, 0.2f, 0.15f, 0.95f} : engine::Vec4{0.3f, 0.85f, 0.4f, 0.95f};
   fuelBar->fill = fuelCapacity > 0.0f ? engine::clamp01(fuel / fuelCapacity) : 0.0f;
+  boostBar->fill = engine::clamp01(boost / 100.0f);
 }

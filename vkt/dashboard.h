@@ -28,6 +28,7 @@ class VKT_Dashboard : public engine::Behaviour {
   float rpm = 0.0f;            // rpm
   float maxRpm = 7000.0f;      // rpm at a full bar
   int gear = 0;                // -1 R, 0 N, 1.. forward
+  float boost = 0.0f;          // the boost reserve 0..100 (0 for a car without boost); a thin bar
   float fuel = 62.0f;          // litres
   float fuelCapacity = 62.0f;  // litres at a full bar
   float redlineFraction = 0.85f;  // the rpm bar turns red above this share of maxRpm
@@ -45,6 +46,7 @@ class VKT_Dashboard : public engine::Behaviour {
   // The widgets, made in on_create.
   engine::TextLabel* speedText = nullptr;
   engine::TextLabel* gearText = nullptr;
+  engine::Image* boostBar = nullptr;
   engine::Image* rpmBar = nullptr;
   engine::Image* fuelBar = nullptr;
 

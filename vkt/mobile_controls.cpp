@@ -31,6 +31,15 @@ float VKT_MobileControls::Amount(const engine::Ref<engine::Button>& b) const {
 
 void VKT_MobileControls::on_frame() {
   const float dt = engine::Time::unscaled_delta_time();
+  if (!engine::input().touches().empty()) touched_ = true;
+  const bool want = touched_ || VKTSettings::Instance().controllerType == VKTSettings::ControllerType::Mobile ||
+                    engine::prefs().get_int("touchcontrols", 0) == 1;
+  {
+    shown_ = want;
+    for (const auto* b : {&gasButton, &gradualGasButton, &brakeButton, &leftButton, &rightButton, &handbrakeButton})
+      if (engine::Button* btn = b->get())
+        if (btn->object().active_self() != want) btn->object().set_active(want);
+  }
   for (const auto* b : {&gasButton, &gradualGasButton, &brakeButton, &leftButton, &rightButton, &handbrakeButton,
                         &NOSButton, &NOSButtonSteeringWheel}) {
     const engine::Button* btn = b->get();
@@ -43,7 +52,7 @@ void VKT_MobileControls::on_frame() {
   VKT_CarState* car = manager ? manager->activePlayerVehicle.get() : nullptr;
   if (!car) return;
   for (const auto* b : {&NOSButton, &NOSButtonSteeringWheel})
-    if (engine::Button* btn = b->get()) btn->object().set_active(car->useNOS);
+    if (engine::Button* btn = b->get()) btn->object().set_active(car->useNOS && shown_);
 
   if (VKTSettings::Instance().controllerType != VKTSettings::ControllerType::Mobile) return;
   if (!car->canControl || car->externalController) return;

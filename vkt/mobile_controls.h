@@ -14,6 +14,10 @@
 // The boost buttons are shown only for a vehicle with useNOS. The layout is the player's choice
 // under the preference "mobilecontroller" (1 touch buttons, 2 steering wheel, 3 tilt), else the
 // settings asset's mobileController; tilt counts only in the tilt layout.
+//
+// The on-screen buttons show only where they are wanted: with controllerType Mobile, once the
+// screen has been touched, or when the player asks for them (preference "touchcontrols" = 1). On a
+// desktop played with keys or a pad they stay hidden and cover nothing.
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
@@ -37,7 +41,12 @@ class VKT_MobileControls : public engine::Behaviour {
   // The 0..1 amount of a button (0 for a missing one).
   float Amount(const engine::Ref<engine::Button>& b) const;
 
+ // Whether the on-screen buttons are shown (see above).
+  bool shown() const { return shown_; }
+
  private:
+  bool touched_ = false;
+  bool shown_ = true;
   struct Ramp {
     const engine::Button* button = nullptr;
     float amount = 0.0f;

@@ -108,6 +108,7 @@ void VKT_WheelCollider::ApplyTorque(VKT_CarState& car, const Slot& slot, engine:
     curve = car.engineTorqueCurve[gear].evaluate(wheelRPMToSpeed * static_cast<float>(car.direction));
   const float dir = static_cast<float>(car.direction);
   float motor = base * (1.0f - car.clutchInput) * car._boostInput() * car._gasInput() * curve * dir;
+  motor *= 1.0f - clamp(car.crashPowerLoss, 0.0f, 0.5f);
   if (car.speed > car.maxspeed || !car.engineRunning) motor = 0.0f;
 
   // Traction control: a driven wheel spinning past TCSThreshold gets its torque trimmed in
@@ -129,7 +130,7 @@ void VKT_WheelCollider::ApplyTorque(VKT_CarState& car, const Slot& slot, engine:
 void VKT_WheelCollider::ApplySteer(VKT_CarState& car, const Slot& slot, engine::PhysicsWheel& pw) {
   if (!slot.front()) return;
   const float limit = std::fabs(car.steerAngle);
-  pw.steer_angle = clamp(car.steerAngle * car._steerInput(), -limit, limit);
+  pw.steer_angle = clamp(car.steerAngle * car._steerInput() + clamp(car.crashSteerPull, -3.0f, 3.0f), -limit, limit);
 }
 
 void VKT_WheelCollider::ApplyBrakes(VKT_CarState& car, const Slot& slot, engine::PhysicsWheel& pw) {

@@ -1,5 +1,7 @@
 #include "world/pause_code.h"
 
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/time/time.h"
 
 void PauseCode::on_start() { engine::Time::set_time_scale(1.0f); }
@@ -18,6 +20,11 @@ void PauseCode::Resume() {
 
 void PauseCode::on_frame() {
   engine::SceneObject* panel = pausePanel.get();
+  // Escape (and the pad's Start, which stands for it) pauses, and resumes from the panel.
+  if (engine::Engine::current().input().key_down(engine::Key::Escape)) {
+    if (engine::Time::time_scale() == 0.0f || (panel && panel->active_self())) Resume();
+    else Paused();
+  }
   if (panel && engine::Time::time_scale() == 0.0f && !panel->active_self()) panel->set_active(true);
 }
 

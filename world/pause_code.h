@@ -12,6 +12,9 @@
 // the state: Paused shows it, Resume hides it, and whenever the game is frozen it is on screen,
 // so a freeze that follows a quick resume never leaves the player without a way out. While the
 // panel is up, Paused does nothing (no request piles up under it).
+//
+// Escape (and a pad's Start button, which the input layer turns into Escape) calls Paused, or
+// Resume while the game is frozen or the panel is up.
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"

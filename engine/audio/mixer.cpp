@@ -135,6 +135,12 @@ void AudioMixer::draw() {
     while (frames > 0) {
       const int n = static_cast<int>(std::min<std::int64_t>(frames, kRecordChunk));
       render(record_buffer_.data(), n);
+      for (int k = 0; k < 2 * n; ++k) {
+        const float a = std::fabs(record_buffer_[static_cast<std::size_t>(k)]);
+        record_stats_.peak = std::max(record_stats_.peak, a);
+        record_stats_.clipped += a >= 0.999f;
+      }
+      record_stats_.samples += 2 * n;
       recorder_->write(record_buffer_.data(), n);
       frames -= n;
     }
@@ -394,16 +400,31 @@ void AudioMixer::render_block(float* o, int n) {
     v.gain_l = p.gain_l;
     v.gain_r = p.gain_r;
   }
+  // The master bus: the listener's volume, then a limiter. Below kLimitFrom the mix passes as it
+  // is; above it, a peak envelope (instant attack, kLimitRelease seconds to fall by e) sets a gain
+  // that bends the level softly towards kLimitCeiling, which it never reaches: however many loud
+  // sources play at once, no sample reaches full scale. Both channels share the gain.
   float gm = render_master_;
   const float dm = (s->master - gm) * inv_n;
+  const float release = std::exp(-1.0f / (kLimitRelease * static_cast<float>(kSampleRate)));
+  float env = limiter_env_;
   for (int k = 0; k < n; ++k) {
     gm += dm;
-    for (int c = 0; c < 2; ++c) {
-      float y = o[2 * k + c] * gm;
-      if (!(y == y)) y = 0.0f;  // NaN
-      o[2 * k + c] = y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y);
+    float l = o[2 * k] * gm, r = o[2 * k + 1] * gm;
+    if (!(l == l) || std::isinf(l)) l = 0.0f;  // NaN, inf
+    if (!(r == r) || std::isinf(r)) r = 0.0f;
+    env = std::max(std::max(std::fabs(l), std::fabs(r)), env * release);
+    if (env > kLimitFrom) {
+      const float span = kLimitCeiling - kLimitFrom;
+      const float bent = kLimitFrom + span * (1.0f - std::exp(-(env - kLimitFrom) / span));
+      const float g = bent / env;
+      l *= g;
+      r *= g;
     }
+    o[2 * k] = clamp(l, -1.0f, 1.0f);
+    o[2 * k + 1] = clamp(r, -1.0f, 1.0f);
   }
+  limiter_env_ = env;
   render_master_ = s->master;
 }
 
@@ -422,6 +443,7 @@ bool AudioMixer::start_recording(const std::string& path) {
   }
   recorder_ = std::move(w);
   record_buffer_.assign(2 * kRecordChunk, 0.0f);
+  record_stats_ = RecordStats{};
   record_carry_ = 0.0;
   return true;
 }

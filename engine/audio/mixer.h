@@ -39,6 +39,9 @@ class AudioMixer : public System {
   static constexpr int kSampleRate = 48000;  // Hz, output
   static constexpr int kMaxVoices = 256;     // sources heard at once; more are dropped
   static constexpr int kBlock = 256;         // samples per gain ramp and processing block
+  // The master bus's limiter (render_block): untouched below kLimitFrom, never at or above
+  // kLimitCeiling; its envelope falls back over kLimitRelease seconds.
+  static constexpr float kLimitFrom = 0.7f, kLimitCeiling = 0.97f, kLimitRelease = 0.12f;
 
   explicit AudioMixer(Engine& engine);
   ~AudioMixer() override;
@@ -63,7 +66,7 @@ class AudioMixer : public System {
 
   // Renders `frames` stereo frames (interleaved L, R) from the latest published snapshot,
   // advancing the mixer's voices. The render thread only: SDL's callback with a device open,
-  // the caller otherwise. Output is finite and within -1..1.
+  // the caller otherwise. Output is finite and below full scale (the limiter).
   void render(float* stereo_out, int frames);
 
   // Records the mix of the run (headless only: false with a device open or when the file cannot
@@ -73,6 +76,14 @@ class AudioMixer : public System {
   bool start_recording(const std::string& path);
   void stop_recording();
   bool recording() const { return recorder_ != nullptr; }
+  // What the recording holds so far, every channel's samples: the largest magnitude and how many
+  // reached full scale (|x| >= 0.999).
+  struct RecordStats {
+    float peak = 0.0f;
+    long clipped = 0;
+    long samples = 0;
+  };
+  const RecordStats& record_stats() const { return record_stats_; }
 
   // Builds and publishes a snapshot of the sources right now. draw() does this every frame;
   // call it directly only to publish between frames.
@@ -154,6 +165,7 @@ class AudioMixer : public System {
   std::uint64_t render_serial_ = 0;
   const Snapshot* current_ = nullptr;
   float render_master_ = 0.0f;
+  float limiter_env_ = 0.0f;  // render thread: the limiter's peak envelope
   std::vector<Voice> voices_, voices_spare_;  // capacity kMaxVoices, reserved up front
   std::vector<float> scratch_;                // one block of mono samples
 
@@ -161,6 +173,7 @@ class AudioMixer : public System {
   std::uint32_t device_ = 0;
   std::unique_ptr<WavWriter> recorder_;
   std::vector<float> record_buffer_;
+  RecordStats record_stats_;
   double record_carry_ = 0.0;  // fraction of an output sample owed to the next frame
 };
 

@@ -107,6 +107,8 @@ float Input::axis(const std::string& name) const {
 void Input::update(float dt) {
   prev_ = held_;
   held_ = raw_;
+  look_ = look_pending_ + look_rate_ * dt;
+  look_pending_ = {0, 0};
   for (auto& [name, st] : axes_) {
     const float target = axis_raw(name);
     if (held_axes_.count(name)) {

@@ -59,6 +59,9 @@ class Input {
   float axis_raw(const std::string& name) const;  // -1, 0 or 1 from the keys (or the override)
   const std::vector<Touch>& touches() const { return touches_; }
   Vec3 acceleration() const { return acceleration_; }  // in g, device axes
+  // This frame's camera turn in degrees (x: yaw to the right, y: pitch up): the mouse moved with
+  // its right button held, plus the right stick's rate over the frame.
+  Vec2 look() const { return look_; }
   bool has_accelerometer() const { return has_accelerometer_; }
 
   // --- backends ---
@@ -73,6 +76,10 @@ class Input {
     has_accelerometer_ = has_sensor;
   }
   void define_axis(AxisDef def);
+  // A one-off camera turn, degrees (the mouse), added to the next frame's look().
+  void add_look(const Vec2& degrees) { look_pending_ += degrees; }
+  // A held camera turn rate, degrees per second (a stick); zero to stop.
+  void set_look_rate(const Vec2& degrees_per_second) { look_rate_ = degrees_per_second; }
 
   // Called by the engine at the input phase of each frame.
   void update(float unscaled_dt);
@@ -88,6 +95,7 @@ class Input {
   std::vector<Touch> touches_;
   Vec3 acceleration_{0, -1, 0};
   bool has_accelerometer_ = false;
+  Vec2 look_{0, 0}, look_pending_{0, 0}, look_rate_{0, 0};
 };
 
 }  // namespace engine

@@ -139,10 +139,12 @@ void PhysicsWheel::on_physics_step() {
   if (ground_body && ground_body != &rb) v -= ground_body->point_velocity(p);
   const float compression_speed = -glm::dot(v, up);
   const float target_extension = travel * (1.0f - clamp01(suspension_spring.target_position));
+  // Above its travel the wheel is on a stiff bump stop, which takes a blow and gives little back:
+  // it pushes while it is being squeezed, and on the way back out only a tenth of that, so a car
+  // that lands hard stays down instead of springing back up.
+  const float stop = bump * suspension_spring.spring * 20.0f;
   float fz = suspension_spring.spring * (target_extension - e) +
-             suspension_spring.damper * compression_speed +
-             // above its travel the wheel is a stiff bump stop
-             bump * suspension_spring.spring * 20.0f;
+             suspension_spring.damper * compression_speed + (compression_speed > 0.0f ? stop : 0.1f * stop);
   // Never pull, and never more than stops a heavy landing within one step.
   fz = clamp(fz, 0.0f, rb.mass() * g * 20.0f);
 

@@ -29,6 +29,13 @@ check 2 "--level needs a value" --headless --level
 # A level that cannot be read is refused and the game goes on at the main menu.
 check 0 "Level levels/no_such_level.json refused." --headless --prefs "$work/cli.db" --level no_such_level --frames 3
 check 0 "usage: drivetown" --help
+check 2 "--window needs WxH" --headless --window 12x
+check 2 "--record-audio: cannot write" --headless --frames 1 --record-audio "$work/no/such/dir/a.wav"
+# Two seconds of the default car at full throttle, recorded: the file is written and nothing clips.
+printf 'wait 0.5\nhold Vertical 1\nwait 2\n' > "$work/rev.scn"
+check 0 " 0 of 240000 samples clipped" --headless --prefs "$work/rec.db" --scene test-track --script "$work/rev.scn" \
+  --record-audio "$work/rev.wav"
+[ -s "$work/rev.wav" ] || { echo "FAIL: --record-audio wrote no file"; fails=$((fails + 1)); }
 # What cannot be a scenario is a usage error, never a pass from nothing or a run that never ends.
 mkdir -p "$work/folder.scn"
 rm -f "$work/fifo.scn" && mkfifo "$work/fifo.scn"

@@ -27,8 +27,9 @@ TEST_F(Drive, FullThrottleForTwentySecondsThenBrakeToAStop) {
   std::string seq;
   for (int g : gears) seq += std::to_string(g + 1) + " ";
   std::printf("0-100 km/h %.2f s, top %.1f km/h after 20 s, gears %s\n", t100, top, seq.c_str());
+  // The default car is one of the free, slowest ones: 0-100 km/h in about 13 s.
   ASSERT_GT(t100, 6.0f);
-  EXPECT_LT(t100, 12.0f);
+  EXPECT_LT(t100, 15.0f);
   EXPECT_LT(top, 1.05f * car->maxspeed);
   for (std::size_t i = 1; i < gears.size(); ++i) EXPECT_EQ(gears[i], gears[i - 1] + 1) << seq;
   EXPECT_GE(gears.size(), 4u);

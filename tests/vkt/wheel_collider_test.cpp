@@ -119,7 +119,7 @@ TEST_F(Wheels, AbsActsOnThePedalAndItsFlagClearsWithTheHandbrake) {
   VKTSettings::Instance().autoReverse = false;
   run(0.5f);
   e.input().hold_axis("Vertical", 1.0f);
-  run(6.0f);
+  run(8.0f);
   ASSERT_GT(car->speed, 60.0f);
   // Full pedal at speed, until a front wheel reaches the slip threshold and loses its brake.
   e.input().hold_axis("Vertical", -1.0f);

@@ -9,6 +9,8 @@ namespace engine::sdl {
 namespace {
 constexpr float kStickDeadZone = 0.18f;
 constexpr float kTriggerDeadZone = 0.05f;
+constexpr float kStickLookRate = 120.0f;  // degrees per second at full right stick
+constexpr float kMouseLook = 0.25f;       // degrees per pixel
 float axis_value(Sint16 v) { return v < 0 ? static_cast<float>(v) / 32768.0f : static_cast<float>(v) / 32767.0f; }
 }  // namespace
 
@@ -90,6 +92,8 @@ void SdlInput::handle(const void* sdl_event, bool keyboard_to_game, int window_w
         input_.release_axis("Horizontal");
         input_.release_axis("Vertical");
         left_trigger_ = right_trigger_ = 0.0f;
+        right_stick_ = {0, 0};
+        input_.set_look_rate({0, 0});
         for (int i = 0; i < static_cast<int>(Key::Count); ++i)
           if (pad_[i]) set(static_cast<Key>(i), false, false);
       }
@@ -99,6 +103,11 @@ void SdlInput::handle(const void* sdl_event, bool keyboard_to_game, int window_w
       if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
         if (std::fabs(v) > kStickDeadZone) input_.hold_axis("Horizontal", (v - sign(v) * kStickDeadZone) / (1.0f - kStickDeadZone));
         else input_.release_axis("Horizontal");
+      } else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTX || ev.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTY) {
+        float& r = ev.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTX ? right_stick_.x : right_stick_.y;
+        r = std::fabs(v) > kStickDeadZone ? (v - sign(v) * kStickDeadZone) / (1.0f - kStickDeadZone) : 0.0f;
+        // Stick up looks up: SDL's Y axis grows downwards.
+        input_.set_look_rate(Vec2{right_stick_.x, -right_stick_.y} * kStickLookRate);
       } else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
         (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? left_trigger_ : right_trigger_) = v;
         const float vertical = right_trigger_ - left_trigger_;
@@ -107,13 +116,26 @@ void SdlInput::handle(const void* sdl_event, bool keyboard_to_game, int window_w
       }
       break;
     }
+    case SDL_MOUSEMOTION:
+      if (ev.motion.which != SDL_TOUCH_MOUSEID && (ev.motion.state & SDL_BUTTON_RMASK))
+        input_.add_look(Vec2{static_cast<float>(ev.motion.xrel), static_cast<float>(-ev.motion.yrel)} * kMouseLook);
+      break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       const bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
       switch (ev.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_A: set(Key::Space, false, down); break;
-        case SDL_CONTROLLER_BUTTON_X: set(Key::LeftShift, false, down); break;
-        case SDL_CONTROLLER_BUTTON_START: set(Key::Escape, false, down); break;
+        case SDL_CONTROLLER_BUTTON_A: set(Key::Space, false, down); break;             // handbrake
+        case SDL_CONTROLLER_BUTTON_X: set(Key::F, false, down); break;                 // boost
+        case SDL_CONTROLLER_BUTTON_Y: set(Key::C, false, down); break;                 // camera view
+        case SDL_CONTROLLER_BUTTON_B: set(Key::R, false, down); break;                 // reset the car
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: set(Key::LeftShift, false, down); break;  // gear up
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: set(Key::LeftControl, false, down); break; // gear down
+        case SDL_CONTROLLER_BUTTON_BACK: set(Key::L, false, down); break;              // headlights
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: set(Key::Q, false, down); break;         // indicators
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: set(Key::E, false, down); break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: set(Key::K, false, down); break;           // high beam
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: set(Key::N, false, down); break;         // neutral
+        case SDL_CONTROLLER_BUTTON_START: set(Key::Escape, false, down); break;        // pause
         default: break;
       }
       break;

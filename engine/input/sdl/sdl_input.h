@@ -5,9 +5,13 @@
 //   touch        each finger becomes an engine::Touch in window pixels, Began -> Moved/Stationary ->
 //                Ended (an ended touch is seen for one frame, then dropped)
 //   controllers  left stick X holds "Horizontal"; the triggers hold "Vertical" (right positive, left
-//                negative); A is Space (handbrake), X is LeftShift (boost), Start is Escape. Inside a
-//                small dead zone the axes are released, so the keyboard drives them again.
-// The mouse is not game input: the window hands it to the interface as a pointer.
+//                negative); the right stick turns the camera (Input::look). Buttons stand for keys:
+//                A Space (handbrake), X F (boost), Y C (camera view), B R (reset), right/left
+//                shoulder LeftShift/LeftControl (gear up/down), Back L (lights), d-pad left/right
+//                Q/E (indicators), up K (high beam), down N (neutral), Start Escape (pause). Inside
+//                a small dead zone the axes are released, so the keyboard drives them again.
+//   mouse        moved with the right button held, it turns the camera (Input::look); otherwise
+//                the window hands it to the interface as a pointer.
 
 #include <cstdint>
 #include <map>
@@ -45,6 +49,7 @@ class SdlInput {
   int next_touch_id_ = 0;
   std::map<int, void*> controllers_;       // instance id -> SDL_GameController*
   float left_trigger_ = 0.0f, right_trigger_ = 0.0f;
+  Vec2 right_stick_{0, 0};
 };
 
 }  // namespace engine::sdl

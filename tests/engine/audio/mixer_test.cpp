@@ -335,3 +335,44 @@ TEST_F(Mixer, AClipMadeOnFirstUseIsMadeOnlyWhenItIsHeard) {
 }
 
 }  // namespace
+
+namespace {
+
+// The master bus's limiter: 64 loud sources at once never reach full scale, the mix stays loud,
+// and a quiet mix passes untouched.
+TEST_F(Mixer, SixtyFourLoudSourcesNeverClip) {
+  listener();
+  // Full-scale tones of many pitches, all in phase at the start: the worst peaks a mix can have.
+  for (int i = 0; i < 64; ++i) source(tone(55.0f + 20.0f * static_cast<float>(i), 1.0f));
+  frame();
+  const auto out = render(m, kRate);  // a second
+  int clipped = 0;
+  float peak = 0;
+  for (float v : out) {
+    peak = std::max(peak, std::fabs(v));
+    clipped += std::fabs(v) >= 0.999f;
+  }
+  EXPECT_EQ(clipped, 0);
+  EXPECT_LE(peak, AudioMixer::kLimitCeiling + 1e-5f);
+  EXPECT_GT(peak, 0.8f) << "limited into silence";
+  EXPECT_GT(rms(out, 0, 0, kRate), 0.05);
+  RecordProperty("peak", std::to_string(peak));
+}
+
+TEST_F(Mixer, TheLimiterLeavesAQuietMixAloneAndLetsGoAfterALoudOne) {
+  listener();
+  AudioSource& loud = source(level(0.9f, 3.0));
+  AudioSource& quiet = source(level(0.3f, 3.0));
+  quiet.volume = 0.0f;
+  frame();
+  auto out = render(m, 4800);
+  EXPECT_LT(out[2 * 4000], 0.9f) << "a level above the knee is brought down";
+  EXPECT_GT(out[2 * 4000], AudioMixer::kLimitFrom);
+  loud.volume = 0.0f;
+  quiet.volume = 1.0f;
+  frame();
+  out = render(m, kRate);  // the envelope falls back within a second
+  EXPECT_FLOAT_EQ(out[2 * (kRate - 10)], 0.3f);
+}
+
+}  // namespace
