@@ -3,7 +3,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup configure build play test bench soak install package clean
+.PHONY: all setup configure build play test bench soak install package clean fuzz-tandro
 
 all: build
 
@@ -38,6 +38,22 @@ soak: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target soaks
 	@for s in $(BUILD)/soak/*; do [ -x "$$s" ] && echo "== $$s" && "$$s" $(SOAK_MINUTES) || exit 1; done
 
+# The room service's decoders under libFuzzer (clang), FUZZ_SECONDS each. New inputs are merged
+# into the committed corpus and crashes land in tests/services/tandro/corpus/crashes/; `make test`
+# replays both.
+FUZZ_SECONDS ?= 60
+TANDRO_CORPUS = tests/services/tandro/corpus
+fuzz-tandro:
+	@mkdir -p $(BUILD)/fuzz
+	@for t in server client; do \
+	  clang++ -std=c++20 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+	    fuzz/tandro_$${t}_decode.cpp services/tandro/protocol.cpp -o $(BUILD)/fuzz/tandro_$${t}_decode || exit 1; \
+	  rm -rf $(BUILD)/fuzz/$$t && mkdir -p $(BUILD)/fuzz/$$t && \
+	  echo "== tandro_$${t}_decode, $(FUZZ_SECONDS) s" && \
+	  $(BUILD)/fuzz/tandro_$${t}_decode -max_total_time=$(FUZZ_SECONDS) -max_len=1100 -print_final_stats=1 \
+	    -artifact_prefix=$(TANDRO_CORPUS)/crashes/ $(BUILD)/fuzz/$$t $(TANDRO_CORPUS)/$$t || exit 1; \
+	  $(BUILD)/fuzz/tandro_$${t}_decode -merge=1 $(TANDRO_CORPUS)/$$t $(BUILD)/fuzz/$$t 2>/dev/null; \
+	done
 # Installs the game, its content, the desktop entry and the icon under PREFIX (DESTDIR works too).
 PREFIX ?= /usr/local
 install: build

@@ -21,8 +21,13 @@
 #include "scenes/level_sandbox.h"
 #include "scenes/scene_list.h"
 #include "engine/prefs/store.h"
+#include "services/tandro/network.h"
+#include "engine/platform/content.h"
+#include <chrono>
+#include <thread>
 #include "scenes/scenario_words.h"
 #include "vehicle/telemetry.h"
+#include "vkt/ghost.h"
 #include "engine/platform/sdl/window_app.h"
 
 #ifndef DT_VERSION
@@ -30,6 +35,29 @@
 #endif
 
 namespace {
+
+// The room service's settings: content/settings.json "online", then the flags.
+bool configure_online(const GameOptions& opt, std::string& error) {
+  tandro::NetworkSettings& s = tandro::network_settings();
+  nlohmann::json j;
+  std::string why;
+  if (engine::load_content_json("settings.json", j, why) && j.contains("online")) {
+    const auto& o = j["online"];
+    s.app = o.value("app", s.app);
+    s.send_rate_hz = o.value("send_rate_hz", s.send_rate_hz);
+    const int port = o.value("port", static_cast<int>(s.server_port));
+    if (port < 1 || port > 65535 || s.send_rate_hz < 1 || s.send_rate_hz > 120)
+      return error = "settings.json: online.port or online.send_rate_hz out of range", false;
+    s.server_port = static_cast<std::uint16_t>(port);
+    const std::string server = o.value("server", std::string());
+    if (!server.empty() && !tandro::parse_server_address(server, s.server_host, s.server_port))
+      return error = "settings.json: online.server '" + server + "' is not HOST:PORT", false;
+  }
+  if (!opt.server.empty() && !tandro::parse_server_address(opt.server, s.server_host, s.server_port))
+    return error = "--server '" + opt.server + "' is not HOST:PORT", false;
+  s.host_online = opt.host_online;
+  return true;
+}
 
 // Resolves --scene: a build index or a registered scene name.
 bool resolve_scene(const std::string& s, int& index) {
@@ -63,9 +91,16 @@ int drivetown_main(int argc, char** argv) {
     return 0;
   }
 
+  if (!configure_online(opt, err)) {
+    std::fprintf(stderr, "drivetown: %s\n", err.c_str());
+    return 2;
+  }
   const std::string prefs_path = opt.prefs.empty() ? engine::PreferenceStore::default_path() : opt.prefs;
   if (!opt.export_save.empty()) return export_save(prefs_path, opt.export_save);
   if (!opt.import_save.empty()) return import_save(prefs_path, opt.import_save);
+
+  // The best runs of the races are kept beside the save.
+  set_ghost_folder((std::filesystem::path(prefs_path).parent_path() / "ghosts").string());
 
   register_game_scenes();
   if (!opt.level.empty()) set_sandbox_level(opt.level);
@@ -179,9 +214,18 @@ int drivetown_main(int argc, char** argv) {
     if (rc == 3) return 3;  // no display: the window layer has said so
     return finish();
   }
+  // Online, the other players live in real time: a headless game then keeps to the clock.
+  auto next = std::chrono::steady_clock::now();
   for (;;) {
     game.frame(dt);
     if (!step(game, dt)) break;
+    const auto* net = game.find_service<tandro::Network>();
+    if (net && net->client().state() != tandro::ClientState::Disconnected) {
+      next += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(next);
+    } else {
+      next = std::chrono::steady_clock::now();
+    }
   }
   return finish();
 }

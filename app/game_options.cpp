@@ -36,6 +36,9 @@ std::string game_usage() {
          "  --seconds S       stop after S seconds of frames\n"
          "  --script FILE     run a scenario file; the exit status tells whether it held\n"
          "  --screenshot FILE write a PNG of the last frame when the run ends (needs a window)\n"
+         "  --server HOST:PORT  play online on this tandro-server (default: content/settings.json,\n"
+         "                    or a server inside the game on loopback)\n"
+         "  --host-online     the server inside the game listens on the LAN, so other games can join\n"
          "  --benchmark       drive a fixed route of the open world for a fixed time (content/\n"
          "                    benchmark.json) and print frame times; with --headless, the\n"
          "                    simulation alone. Each run is appended to a CSV beside the save\n"
@@ -87,6 +90,11 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
       o.scene = "level";
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return false;
+    } else if (a == "--server") {
+      if (!value(o.server)) return false;
+      if (o.server.empty()) return error = "--server needs HOST:PORT", false;
+    } else if (a == "--host-online") {
+      o.host_online = true;
     } else if (a == "--benchmark") {
       o.benchmark = true;
     } else if (a == "--benchmark-csv") {

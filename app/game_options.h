@@ -11,6 +11,8 @@ struct GameOptions {
   double seconds = 0.0;      // 0: no limit
   std::string script;
   std::string screenshot;
+  std::string server;        // --server HOST:PORT (empty: content/settings.json, else the embedded server)
+  bool host_online = false;  // the embedded server listens on the LAN
   std::string telemetry;     // CSV of the player car's channels, one row per physics step
   bool benchmark = false;    // drive the benchmark route of the open world and print frame times
   std::string benchmark_csv; // where --benchmark appends its row (default beside the save)

@@ -30,7 +30,7 @@ engine::level::BuildStep read_fuel_station(engine::level::Entry& e) {
         ref->RefillPanel = o;
         return;
       }
-      engine::log_error(where + ": no object named \"" + panel + "\" for the refill panel");
+      engine::log_info(where + ": no object named \"" + panel + "\"; the station shows no refill panel");
     });
   };
 }

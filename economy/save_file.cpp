@@ -94,6 +94,8 @@ Catalogue Catalogue::standard(const std::vector<std::string>& car_objects) {
   c.add(exact(save_keys::kWienSceneryInt, Type::Int, 0, kIntMax));
   c.add(exact(save_keys::kFreeCash, Type::Int, 0, 1));
   c.add(exact(save_keys::kMobileController, Type::Int, 0, kMobileLayoutMax));
+  // Each race's best time, seconds (0: none yet); no race runs longer than an hour.
+  for (int n = 1; n <= 5; ++n) c.add(exact("race" + std::to_string(n) + "best", Type::Float, 0, 3600));
   const struct {
     const char* suffix;
     double lo, hi;

@@ -25,7 +25,11 @@ void build_level_sandbox(engine::Engine& e) {
 }
 }  // namespace
 
-void set_sandbox_level(const std::string& file) { level_file() = file; }
+void set_sandbox_level(const std::string& file) {
+  // A name means content/levels/NAME.json.
+  const bool named = file.size() < 5 || file.compare(file.size() - 5, 5, ".json") != 0;
+  level_file() = named ? file + ".json" : file;
+}
 const std::string& sandbox_level() { return level_file(); }
 
 void register_level_sandbox() {

@@ -1,15 +1,17 @@
-// Scene 1: the first open world. Its world is content/levels/open_world.json (a green plain with
-// a grid of roads and city blocks, the fuel station, the spawn point, the camera and the
-// activities' places); here are the chosen car (LoadCarSelected), its tuning (LoadStats) and
-// plates (NumberPlate), and the HUD canvas "CanvasVKT" with the wallet, the HUD switch, the
-// dashboard, the on-screen controls and the pause controls. The activities' HUD objects that the
-// player car looks up by tag at its creation stand here as placeholders until the activities
-// fill them.
+// Scene 1: the open world. Its world is content/levels/open_world.json (a green plain with the
+// city of two districts, the fuel station, the spawn point and the camera) and its activities
+// content/levels/open_world_activities.json (races, cameras, coins, scenery, jumps, info, the
+// circuit, with their HUD parts); here are the chosen car (LoadCarSelected), its tuning
+// (LoadStats) and plates (NumberPlate), and the HUD canvas "CanvasVKT" with the wallet, the HUD
+// switch, the dashboard, the on-screen controls and the pause controls.
 
 #include "scenes/open_world.h"
 
 #include <string>
 
+#include "activities/coins.h"
+#include "activities/scenery.h"
+#include "activities/speed_cameras.h"
 #include "economy/money.h"
 #include "engine/core/engine.h"
 #include "engine/level/level.h"
@@ -21,6 +23,7 @@
 #include "garage/load_stats.h"
 #include "garage/number_plate.h"
 #include "garage/select_car_final.h"
+#include "scenes/activity_level.h"
 #include "scenes/garage_cars.h"
 #include "scenes/level_types.h"
 #include "scenes/scene_kit.h"
@@ -66,32 +69,22 @@ engine::Template players_car(int n) {
       // drive empties the tank and the station or the no-fuel panel fills it again.
       c->useFuelConsumption = true;
     }
+    // The activities the car carries through the world: coins, the speed-limit signs it shows,
+    // the scenery offer it reads.
+    root.add_component<Coins>();
+    auto& gps = root.add_component<GPSTriggers>();
+    auto sign = [](const char* name) -> engine::SceneObject* {
+      auto all = engine::Engine::current().find_all(name, true);
+      return all.empty() ? nullptr : all.front();
+    };
+    gps.Speed50 = sign("SignSpeed50");
+    gps.Speed70 = sign("SignSpeed70");
+    gps.Speed80 = sign("SignSpeed80");
+    gps.NoSpeedLimit = sign("SignNoSpeedLimit");
+    root.add_component<Triggers>();
     // Off the edge or on its roof, the car is put back on the road.
     root.add_component<CarRecovery>();
   }};
-}
-
-void sky_and_sun(engine::Engine& e) {
-  auto& L = e.lighting();
-  L.sky = engine::Material::make("sky", {0.72f, 0.82f, 0.93f, 1}, engine::MaterialLook::Sky);
-  L.sky->emission = {0.30f, 0.52f, 0.86f};
-  L.fog = true;
-  L.ambient_intensity = 1.0f;
-  auto& sun = e.create_object("Sun");
-  auto& l = sun.add_component<engine::Light>();
-  l.intensity = 1.1f;
-  l.shadows = true;
-  sun.node().set_euler_angles({50, -35, 0});
-}
-
-void ground(engine::SceneObject*& spawn_out, float half) {
-  auto grass = engine::Material::make("grass", {0.33f, 0.55f, 0.27f, 1});
-  auto& g = kit::box("Ground", nullptr, {0, -0.5f, 0}, {half * 2, 1, half * 2}, grass);
-  g.add_component<engine::BoxCollider>(Vec3{1, 1, 1});
-  auto& spawn = engine::create_object("SpawnCar");
-  spawn.add_component<RecoveryPoint>();
-  spawn.node().set_position({43, 0.6f, 0});
-  spawn_out = &spawn;
 }
 
 // The two fuel panels of the HUD, named after the car's fields and tagged as the car looks them
@@ -131,35 +124,6 @@ FuelPanels fuel_panels(engine::SceneObject& hud) {
       .set_tag("refillbut");
   p.refill = &refill;
   return p;
-}
-
-// The HUD's objects that the player car finds by tag when it is created.
-void activity_placeholders(engine::SceneObject& hud) {
-  auto tagged = [](const std::string& tag, engine::SceneObject* parent) -> engine::SceneObject& {
-    auto& o = engine::create_object(tag, parent);
-    o.set_tag(tag);
-    return o;
-  };
-  auto tagged_button = [](const std::string& tag, engine::SceneObject& parent) -> engine::SceneObject& {
-    auto& o = engine::create_object(tag, &parent);
-    o.set_tag(tag);
-    o.add_component<engine::RectPlacement>().place({0.5f, 0.5f}, {0, 0}, {10, 10});
-    o.add_component<engine::Button>().interactable = false;
-    return o;
-  };
-  // Their places in the world are in content/levels/open_world_activities.json.
-  for (int n = 1; n <= 5; ++n) {
-    const std::string N = std::to_string(n);
-    auto& p = tagged("Race" + N + "Panel", &hud);
-    tagged_button("Race" + N + "Accept", p);
-    tagged("Race" + N + "Finished", &hud);
-    tagged("Race" + N + "Start", &hud);
-    tagged("Race" + N + "Failed", &hud);
-  }
-  for (const char* t : {"timeleft", "FlashScreenWhite", "CameraSpeedText", "Notenoughspdtext", "StartCounter"})
-    tagged(t, &hud);
-  auto& dp = tagged("DriftPanel", &hud);
-  tagged_button("driftaccept", dp);
 }
 
 }  // namespace
@@ -213,11 +177,10 @@ void build_open_world(engine::Engine& e) {
   drift.object().set_tag("DriftMode");
   auto& grip = kit::button("GripMode", hud, {1, 0}, {-30, 126}, {220, 70}, "GRIP", kit::kBlue, nullptr, 32);
   grip.object().set_tag("GripMode");
-  auto& handbrake_tag = engine::create_object("Handbrakebutton", &controls);
-  handbrake_tag.set_tag("Handbrakebutton");
+  // The races and the drift offer hold the handbrake through the pedal itself.
+  mobile.handbrakeButton->object().set_tag("Handbrakebutton");
 
   hud.add_component<HideCanvas>();
-  activity_placeholders(hud);
   // The level's fuel station shows the refill panel; it finds it by name once the HUD is built.
   const FuelPanels fuel = fuel_panels(hud);
   hud.get_component<VKT_Dashboard>()->NoFuelPanel = fuel.no_fuel;
@@ -228,6 +191,12 @@ void build_open_world(engine::Engine& e) {
   auto& manager = e.create_object("VKTSceneManager");
   manager.add_component<VKT_SceneManager>();
   world.object("camera")->add_component<VKT_CarCamera>();  // the scene manager points it at the player's car
+  // The activities and their HUD parts (content/levels/open_world_activities.json), before the
+  // car: it finds them by tag at its creation.
+  ActivityLevel activities;
+  activities.hud = &hud;
+  activities.camera = world.object("camera");
+  build_activity_level("levels/open_world_activities.json", activities);
 
   // Pause: the pause control on the options, and a panel with resume and back to the menu.
   auto& flow = e.create_object("SceneFlow");
@@ -266,23 +235,4 @@ void build_open_world(engine::Engine& e) {
   engine::Ref<OpenLevel> lr(level);
   kit::button("BackMainMenu", pause_panel, {0.5f, 1}, {150, -40}, {260, 90}, "MENU", kit::kDanger,
               [lr] { if (lr) lr->BackMainMenu(); }, 34);
-}
-
-void build_online_world(engine::Engine& e) {
-  sky_and_sun(e);
-  engine::SceneObject* spawn = nullptr;
-  ground(spawn, 200.0f);
-  auto& cam = e.create_object("Main Camera");
-  cam.add_component<engine::Camera>();
-  cam.node().set_position({0, 6, -14});
-  cam.node().look_at({0, 0, 0});
-  auto& flow = e.create_object("SceneFlow");
-  flow.add_component<PauseCode>();
-  flow.add_component<MuteAudi>();
-  auto& level = flow.add_component<OpenLevel>();
-  engine::Ref<OpenLevel> lr(level);
-  auto& ui = kit::canvas("OnlineCanvas");
-  kit::label("RoomText", ui, {0.5f, 0}, {0, 40}, {900, 70}, "ONLINE ROOM", 48).bold = true;
-  kit::button("BackMainMenu", ui, {0, 0}, {30, 30}, {240, 80}, "MENU", kit::kDanger,
-              [lr] { if (lr) lr->BackMainMenu(); }, 32);
 }

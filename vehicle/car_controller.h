@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ class ParticleSystem;
 class AudioSource;
 class AudioClip;
 struct Collision;
+class Collider;
 }  // namespace engine
 namespace ads {
 enum class ShowResult;
@@ -206,6 +208,9 @@ class VKT_CarControllerV3 : public VKT_CarState {
   };
   std::array<RaceObjects, 5> races;
   RaceObjects& Race(int n) { return races[static_cast<std::size_t>(n - 1)]; }  // n = 1..5
+  // The running race sequence of each race (empty when none runs): the finish stops it so that
+  // its time-out check never comes, and a second accept while it runs is ignored.
+  std::array<engine::RoutineHandle, 5> raceSequence{};
   engine::Ref<engine::SceneObject> NoFuelPanel, RefillPaid, RefillAD, RefillPanel, refillbut,
       DriftMode, GripMode;
 
@@ -271,6 +276,16 @@ class VKT_CarControllerV3 : public VKT_CarState {
   void refillad();               // offer the rewarded video with HandleShowResult
   void HandleShowResult(ads::ShowResult result);
 
+  // Missions (the behaviour is the activities', behind vehicle/car_missions.h). The accept
+  // controls Race1Accept .. Race5Accept and driftaccept call these.
+  void AcceptRace1Mission() { AcceptRaceMission(1); }
+  void AcceptRace2Mission() { AcceptRaceMission(2); }
+  void AcceptRace3Mission() { AcceptRaceMission(3); }
+  void AcceptRace4Mission() { AcceptRaceMission(4); }
+  void AcceptRace5Mission() { AcceptRaceMission(5); }
+  void AcceptRaceMission(int n);  // n = 1..5
+  void AcceptQuest();
+
   // Damage operations (car_controller_damage.cpp).
   void DamageInit();
   void LoadOriginalMeshData();
@@ -303,6 +318,8 @@ class VKT_CarControllerV3 : public VKT_CarState {
   void on_physics_step() override;
   void on_destroy() override;
   void on_collision(const engine::Collision& collision) override;  // car_controller_damage.cpp
+  void on_trigger_enter(engine::Collider& other) override;  // the activities' (car_missions.h)
+  void on_trigger_exit(engine::Collider& other) override;
 
  private:
   // --- core (car_controller_core.cpp) ---
@@ -353,5 +370,7 @@ class VKT_CarControllerV3 : public VKT_CarState {
                   const engine::Collision& collision, float cos, const engine::Node& meshTransform,
                   const engine::Quat& rot);
   bool IsActivePlayerVehicle() const;  // the car the follow camera and the HUD belong to
+  // How many of the car's colliders are inside each trigger (on_trigger_enter / _exit).
+  std::map<const engine::Collider*, int> triggersInside_;
   friend class VKT_CarControllerTestPeer;  // tests reach the seams above through it
 };

@@ -6,6 +6,7 @@
 //   [FRAME]        on_frame: the per-frame order
 //   [PHYSICS]      on_physics_step: the per-step order
 //   [RIGHTING]     automatic righting of a car on its side
+//   [MISSIONS]     trigger handlers and accept operations, handed to the activities
 //   [ENGINE]       engine start and stop
 //   [DESTRUCTION]  on_destroy: destroyed event, follow camera detached
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/widgets.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/car_missions.h"
 #include "vkt/car_camera.h"
 #include "vkt/chassis.h"
 #include "vkt/wheel_collider.h"
@@ -222,6 +224,45 @@ void VKT_CarControllerV3::ConnectHud() {
   GripMode = find_tag("GripMode");
   on_click(GripMode, *this, &VKT_CarControllerV3::grip);
   hide(GripMode);
+
+  // 5. The activities bind their accept controls.
+  if (CarMissions* m = CarMissions::Installed()) m->Connect(*this);
+}
+
+// =============================================================================================
+// [MISSIONS] the activities' entry points (vehicle/car_missions.h)
+// =============================================================================================
+
+namespace {
+CarMissions* g_missions = nullptr;
+}
+void CarMissions::Install(CarMissions* missions) { g_missions = missions; }
+CarMissions* CarMissions::Installed() { return g_missions; }
+
+// The engine reports a trigger once per collider of the car (body and cabin each enter it); the
+// missions hear of it once: when the first of them enters and when the last of them leaves. A
+// speed trigger entered by two colliders used to pay twice.
+void VKT_CarControllerV3::on_trigger_enter(engine::Collider& other) {
+  if (!playercontrolled) return;
+  if (++triggersInside_[&other] > 1) return;
+  if (CarMissions* m = CarMissions::Installed()) m->TriggerEnter(*this, other);
+}
+
+void VKT_CarControllerV3::on_trigger_exit(engine::Collider& other) {
+  if (!playercontrolled) return;
+  auto it = triggersInside_.find(&other);
+  if (it != triggersInside_.end() && --it->second > 0) return;
+  if (it != triggersInside_.end()) triggersInside_.erase(it);
+  if (CarMissions* m = CarMissions::Installed()) m->TriggerExit(*this, other);
+}
+
+void VKT_CarControllerV3::AcceptRaceMission(int n) {
+  if (n < 1 || n > 5) return;
+  if (CarMissions* m = CarMissions::Installed()) m->AcceptRace(*this, n);
+}
+
+void VKT_CarControllerV3::AcceptQuest() {
+  if (CarMissions* m = CarMissions::Installed()) m->AcceptQuest(*this);
 }
 
 // =============================================================================================

@@ -261,6 +261,16 @@ std::string ghost_path(const std::string& prefs_path, const std::string& course)
   return (dir / (course + ".ghost")).string();
 }
 
+namespace {
+std::string& folder_setting() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
+void set_ghost_folder(std::string folder) { folder_setting() = std::move(folder); }
+const std::string& ghost_folder() { return folder_setting(); }
+
 bool load_ghost(const std::string& path, GhostTrack& out) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return false;  // no ghost yet

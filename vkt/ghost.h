@@ -82,6 +82,10 @@ class GhostRecorder {
 
 // Where a course's ghost lives: ghosts/<course>.ghost beside the preference store's file.
 std::string ghost_path(const std::string& prefs_path, const std::string& course);
+// The folder the game keeps its ghosts in (the app sets it beside the save at start-up). Empty,
+// as in tests that set none: no ghost is read or kept.
+void set_ghost_folder(std::string folder);
+const std::string& ghost_folder();
 // Reads a course's ghost. False when there is none or it is refused (then logged, with the
 // file, and the file is left for whoever wants to look at it).
 bool load_ghost(const std::string& path, GhostTrack& out);

@@ -110,6 +110,7 @@ const std::map<std::string, Reader>& readers() {
       {"autoReverse", boolean(&S::autoReverse)},
       {"autoReset", boolean(&S::autoReset)},
       {"useTelemetry", boolean(&S::useTelemetry)},
+      {"version", text(&S::version)},
       {"maxGearShiftingSoundVolume", number(&S::maxGearShiftingSoundVolume, 0.0f, 1.0f)},
       {"maxCrashSoundVolume", number(&S::maxCrashSoundVolume, 0.0f, 1.0f)},
       {"maxWindSoundVolume", number(&S::maxWindSoundVolume, 0.0f, 1.0f)},

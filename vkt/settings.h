@@ -63,6 +63,7 @@ class VKTSettings {
   bool autoReverse = true;        // the brake pedal engages reverse at a standstill
   bool autoReset = true;          // cars lying on their side right themselves
   bool useTelemetry = false;      // log every gear change ("Shifted to: N")
+  std::string version = "3.1";   // the package's version text (the online game version is "VKT" + it)
 
   // --- effects and sound (attached in code, not loaded) ---
   std::shared_ptr<engine::Template> contactParticles;  // spark template; null: no sparks

@@ -11,14 +11,14 @@
 // no separate gauges component: its dashboard display draws the gauges, so disabling it covers
 // both.
 
-#include "engine/core/behaviour.h"
+#include "activities/hud_switch.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 
-class HideCanvas : public engine::Behaviour {
+class HideCanvas : public HudSwitch {
  public:
-  void HideTheCanvas() { SetShown(false); }
-  void ShowCanvas() { SetShown(true); }
+  void HideTheCanvas() override { SetShown(false); }
+  void ShowCanvas() override { SetShown(true); }
 
   void on_start() override;
 

@@ -94,6 +94,12 @@ SceneObject* Build::object(const std::string& id) const {
   return it == objects_.end() ? nullptr : it->second;
 }
 
+bool Build::stays_active(const SceneObject& o) const {
+  for (const Node* n = &o.node(); n; n = n->parent())
+    if (std::find(inactive_.begin(), inactive_.end(), &n->object()) != inactive_.end()) return false;
+  return true;
+}
+
 // --- reading ------------------------------------------------------------------------------------
 
 namespace {
@@ -320,7 +326,7 @@ bool Level::build(Engine& e) {
     SceneObject& o = e.create_object(en.name(), parent);
     if (!en.tag().empty()) o.set_tag(en.tag());
     if (!en.id().empty()) b.objects_[en.id()] = &o;
-    if (!en.active()) inactive.push_back(&o);
+    if (!en.active()) inactive.push_back(&o), b.inactive_.push_back(&o);
     if (item.step) item.step(b, o);
     return &o;
   };

@@ -87,6 +87,9 @@ class Build {
   // The object built for the entry with this id (nullptr: no such id, or not built yet; link
   // steps see every entry's object).
   SceneObject* object(const std::string& id) const;
+  // False when this object or one above it is deactivated at the end of the build ("active":
+  // false): what is merged into shared geometry could not be hidden with it.
+  bool stays_active(const SceneObject& o) const;
   // Runs after every entry's build step, in the order asked for.
   void link(std::function<void(Build&)> step) { links_.push_back(std::move(step)); }
   // One T per build, made on first use; its finish() runs after the link steps.
@@ -104,6 +107,7 @@ class Build {
   Engine& engine_;
   std::string file_;
   std::map<std::string, SceneObject*> objects_;
+  std::vector<const SceneObject*> inactive_;
   std::vector<std::function<void(Build&)>> links_;
   std::map<std::type_index, std::unique_ptr<SharedState>> shared_;
   std::vector<std::type_index> order_;

@@ -38,6 +38,7 @@ Entries every_key() {
   add_int(save_keys::kWienSceneryInt, 1);
   add_int(save_keys::kFreeCash, 1);
   add_int(save_keys::kMobileController, 2);
+  for (int n = 1; n <= 5; ++n) e.emplace_back("race" + std::to_string(n) + "best", 30.5f + static_cast<float>(n));
   float f = 0.0f;
   for (const auto& car : kCars) {
     e.emplace_back(car + save_keys::kFrontCamber, -9.75f + f);
@@ -62,8 +63,8 @@ TEST(SaveFile, EveryKeyComesBackUnchangedThroughTheText) {
   ASSERT_TRUE(save_file::read(parsed, cat, out, faults)) << (faults.empty() ? "" : faults[0]);
   std::map<std::string, Value> want(in.begin(), in.end()), got(out.begin(), out.end());
   // 1 cash + 12 ownership + 45 paint + 1 plate + 30 coins + 1 info + 2 scenery + 1 free cash
-  // + 1 layout + 4 tuning for each of the two cars = 102
-  EXPECT_EQ(want.size(), 102u);
+  // + 1 layout + 5 best times + 4 tuning for each of the two cars = 107
+  EXPECT_EQ(want.size(), 107u);
   EXPECT_EQ(got, want);  // floats compared bit for bit through their variant
 }
 
@@ -110,6 +111,7 @@ TEST(SaveFile, AFileWithAnyFaultIsRefusedWholeNamingIt) {
       {"camber past the slider", [](auto& j) { j["entries"]["Comet_RearCamber"] = 10.5; }, "\"Comet_RearCamber\""},
       {"travel of zero", [](auto& j) { j["entries"]["Pebble_FrontSuspensionsDistance"] = 0.0; }, "Suspensions"},
       {"a plate of 11 characters", [](auto& j) { j["entries"]["LicensePlate"] = "ABCDEFGHIJK"; }, "at most 10"},
+      {"a negative best time", [](auto& j) { j["entries"]["race2best"] = -1.0; }, "\"race2best\""},
       {"a plate as a number", [](auto& j) { j["entries"]["LicensePlate"] = 7; }, "must be a text"},
   };
   for (const auto& c : cases) {

@@ -68,7 +68,7 @@ Surface read_surface(Entry& e, bool solid_default) {
 void shape(Build& b, SceneObject& self, const Pose& pose, Vec3 scale, const std::shared_ptr<Mesh>& unit,
            const Surface& s, bool disc) {
   place(self, pose);
-  if (s.merge) {
+  if (s.merge && b.stays_active(self)) {
     const Mat4 world = self.node().local_to_world() * glm::scale(Mat4(1.0f), scale);
     b.shared<StaticGeometry>().add(*unit, world, s.material, s.solid, s.shadows);
     return;
@@ -244,16 +244,17 @@ BuildStep read_road(Entry& e) {
       };
     };
     auto& geometry = b.shared<StaticGeometry>();
+    const bool merge = s.merge && b.stays_active(self);
     auto merged = [&](const std::shared_ptr<Material>& mat, bool solid) {
       return [&geometry, mat, solid, shadows = s.shadows](const Mesh& part) {
         geometry.add(part, Mat4(1.0f), mat, solid, shadows);
       };
     };
-    const auto road_out = s.merge ? std::function<void(const Mesh&)>(merged(s.material, s.solid))
+    const auto road_out = merge ? std::function<void(const Mesh&)>(merged(s.material, s.solid))
                                   : std::function<void(const Mesh&)>(into(road));
     band(p, -width * 0.5f, width * 0.5f, y, piece, road_out);
     if (marked) {
-      const auto line_out = s.merge ? std::function<void(const Mesh&)>(merged(marking, false))
+      const auto line_out = merge ? std::function<void(const Mesh&)>(merged(marking, false))
                                     : std::function<void(const Mesh&)>(into(lines));
       if (gap > 0) dashes(p, mw, dash, dash + gap, start, y + lift, line_out);
       else band(p, -mw * 0.5f, mw * 0.5f, y + lift, piece, line_out);
@@ -263,7 +264,7 @@ BuildStep read_road(Entry& e) {
           band(p, c - ew * 0.5f, c + ew * 0.5f, y + lift, piece, line_out);
         }
     }
-    if (s.merge) return;
+    if (merge) return;
     // Its own objects: the road on the entry's object, the lines on a child; world coordinates,
     // so the object stays at the origin of its parent.
     self.node().set_local_position({0, 0, 0});

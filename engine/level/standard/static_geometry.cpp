@@ -26,7 +26,8 @@ void StaticGeometry::add(const Mesh& mesh, const Mat4& world, const std::shared_
   const Vec3 c = (lo + hi) * 0.5f;
   const int cx = static_cast<int>(std::floor(c.x / kChunk)), cz = static_cast<int>(std::floor(c.z / kChunk));
 
-  Drawn& d = drawn_[Key{cx, cz, material.get(), cast_shadows}];
+  const int order = material_order_.emplace(material.get(), static_cast<int>(material_order_.size())).first->second;
+  Drawn& d = drawn_[Key{cx, cz, order, cast_shadows}];
   if (!d.material) d.material = material;
   const auto base = static_cast<std::uint32_t>(d.mesh.vertices.size());
   const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(world)));
@@ -72,6 +73,7 @@ void StaticGeometry::finish(Build& b) {
     chunk(key.first, key.second).add_component<MeshCollider>().set_triangles(std::move(s.vertices), std::move(s.indices));
   drawn_.clear();
   solid_.clear();
+  material_order_.clear();
 }
 
 }  // namespace engine::level

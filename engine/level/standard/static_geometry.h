@@ -35,9 +35,11 @@ class StaticGeometry : public SharedState {
   std::size_t pieces() const { return pieces_; }
 
  private:
+  // Materials by order of first use, so that the chunks' objects (and the physics world's
+  // static objects) come in the same order on every run.
   struct Key {
     int x, z;
-    const Material* material;
+    int material;
     bool shadows;
     bool operator<(const Key& o) const {
       return std::tie(x, z, material, shadows) < std::tie(o.x, o.z, o.material, o.shadows);
@@ -52,6 +54,7 @@ class StaticGeometry : public SharedState {
     std::vector<std::uint32_t> indices;
   };
   std::map<Key, Drawn> drawn_;
+  std::map<const Material*, int> material_order_;
   std::map<std::pair<int, int>, Solid> solid_;
   std::size_t pieces_ = 0;
 };

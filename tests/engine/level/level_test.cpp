@@ -263,7 +263,8 @@ TEST_F(Merged, ThousandsOfPiecesBecomeOneMeshPerChunkAndMaterialAndCollideAsBefo
 TEST_F(Merged, UnmergedPiecesKeepTheirOwnObjectRendererAndCollider) {
   write("level.json", level_with(R"(
       {"type": "box", "name": "Crash Wall", "position": [0, 1.5, 20], "size": [20, 3, 1], "material": "grey", "solid": true, "merge": false},
-      {"type": "road", "name": "Road", "points": [[0, -100], [0, 100]], "width": 12, "y": 0.01, "material": "grey", "merge": false})"));
+      {"type": "road", "name": "Road", "points": [[0, -100], [0, 100]], "width": 12, "y": 0.01, "material": "grey", "merge": false},
+      {"type": "road", "name": "Bend", "points": [[200, 0], [200, 50], [250, 50]], "width": 10, "material": "grey", "merge": false})"));
   Engine e;
   Level l = read("level.json");
   ASSERT_TRUE(l.ok()) << joined(l);
@@ -281,6 +282,45 @@ TEST_F(Merged, UnmergedPiecesKeepTheirOwnObjectRendererAndCollider) {
   EXPECT_NEAR(road->bounds().size().x, 12.0f, 1e-4f);
   EXPECT_NEAR(road->bounds().size().z, 200.0f, 1e-4f);
   EXPECT_NEAR(road->bounds().max.y, 0.01f, 1e-5f);
+  // A right-angle bend keeps its width through the corner: the outer mitre point is the corner
+  // of the two edges, 5 m out on both axes, and every face looks up.
+  const auto& bend = e.find("Bend")->get_component<MeshHolder>()->shared_mesh();
+  EXPECT_NEAR(bend->bounds().min.x, 195.0f, 1e-3f);
+  EXPECT_NEAR(bend->bounds().max.z, 55.0f, 1e-3f);
+  EXPECT_NEAR(bend->bounds().max.x, 250.0f, 1e-3f);
+  EXPECT_NEAR(bend->bounds().min.z, 0.0f, 1e-3f);
+  for (std::size_t i = 0; i + 2 < bend->indices.size(); i += 3) {
+    const Vec3 a = bend->vertices[bend->indices[i]], b = bend->vertices[bend->indices[i + 1]],
+               c = bend->vertices[bend->indices[i + 2]];
+    EXPECT_GT(glm::cross(b - a, c - a).y, 0.0f) << "triangle " << i / 3;
+  }
+  RaycastHit on_bend;
+  EXPECT_FALSE(raycast({200, 5, 50}, {0, -1, 0}, on_bend, 10.0f)) << "a road collides only when solid";
+}
+
+TEST_F(Merged, WhatStartsHiddenIsNeverMergedSoThatItCanShowLater) {
+  // A gate that an activity opens: a building that starts inactive, and a box under a parent that
+  // starts inactive. Merged into a chunk they could never be hidden.
+  write("level.json", level_with(R"(
+      {"type": "building", "id": "gate", "name": "Gate", "at": [0, 20], "footprint": [8, 2], "height": 4, "material": "grey", "active": false},
+      {"type": "object", "id": "props", "name": "Props", "active": false},
+      {"type": "box", "id": "crate", "name": "Crate", "parent": "props", "position": [10, 0.5, 0], "size": [1, 1, 1], "material": "grey"})"));
+  Engine e;
+  Level l = read("level.json");
+  ASSERT_TRUE(l.ok()) << joined(l);
+  ASSERT_TRUE(l.build(e));
+  EXPECT_EQ(e.find("Static Geometry"), nullptr);
+  for (const char* id : {"gate", "crate"}) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(l.object(id)->get_component<Renderer>(), nullptr);
+    EXPECT_FALSE(l.object(id)->active_in_hierarchy());
+  }
+  RaycastHit hit;
+  EXPECT_FALSE(raycast({0, 2, 0}, {0, 0, 1}, hit, 100.0f));
+  l.object("gate")->set_active(true);
+  e.frame(0.02f);
+  ASSERT_TRUE(raycast({0, 2, 0}, {0, 0, 1}, hit, 100.0f));
+  EXPECT_NEAR(hit.point.z, 19.0f, 1e-3f);
 }
 
 }  // namespace

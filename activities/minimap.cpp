@@ -1,0 +1,65 @@
+#include "activities/minimap.h"
+
+#include <algorithm>
+
+#include "engine/core/engine.h"
+#include "engine/ui/widgets.h"
+
+namespace {
+void put(const engine::Ref<engine::SceneObject>& dot, engine::Vec2 at, bool shown) {
+  engine::SceneObject* d = dot.get();
+  if (!d) return;
+  if (d->active_self() != shown) d->set_active(shown);
+  if (auto* p = d->get_component<engine::RectPlacement>()) {
+    p->anchor_min = p->anchor_max = {0, 0};
+    p->pivot = {0.5f, 0.5f};
+    p->position = at;
+  }
+}
+}  // namespace
+
+engine::Vec2 Minimap::to_map(const engine::Vec3& w) const {
+  const float u = std::clamp((w.x - world_min.x) / (world_max.x - world_min.x), 0.0f, 1.0f);
+  const float v = std::clamp((world_max.y - w.z) / (world_max.y - world_min.y), 0.0f, 1.0f);
+  return {u * size_px.x, v * size_px.y};
+}
+
+void Minimap::on_late_frame() {
+  for (const Marker& m : markers) {
+    engine::SceneObject* t = m.target.get();
+    put(m.dot, t ? to_map(t->node().position()) : engine::Vec2{0, 0}, t && t->active_in_hierarchy());
+  }
+  engine::SceneObject* car = engine::find_with_tag("Player");
+  put(player_dot, car ? to_map(car->node().position()) : engine::Vec2{0, 0}, car != nullptr);
+  if (car) {
+    engine::Vec3 f = car->node().forward();
+    f.y = 0;
+    const float len = std::max(glm::length(f), 1e-4f);
+    const engine::Vec2 at = to_map(car->node().position());
+    put(nose_dot, at + engine::Vec2{f.x / len * 9.0f, -f.z / len * 9.0f}, true);
+  } else {
+    put(nose_dot, {0, 0}, false);
+  }
+  // The next checkpoint: the active link of the course that is out.
+  engine::SceneObject* next = nullptr;
+  for (const auto& c : courses) {
+    engine::SceneObject* root = c.get();
+    if (!root || !root->active_in_hierarchy()) continue;
+    for (engine::Node* ch : root->node().children())
+      if (ch->object().active_self()) {
+        next = &ch->object();
+        break;
+      }
+  }
+  put(checkpoint_dot, next ? to_map(next->node().position()) : engine::Vec2{0, 0}, next != nullptr);
+  if (engine::SceneObject* t = next_text.get()) {
+    const bool shown = next && car;
+    if (t->active_self() != shown) t->set_active(shown);
+    if (shown)
+      if (auto* label = t->get_component<engine::TextLabel>()) {
+        engine::Vec3 d = next->node().position() - car->node().position();
+        d.y = 0;
+        label->text = "NEXT " + std::to_string(static_cast<int>(glm::length(d) + 0.5f)) + " m";
+      }
+  }
+}

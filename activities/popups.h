@@ -1,0 +1,51 @@
+#pragma once
+// Small helpers every activity uses: the tag tests of the trigger callbacks, the wallet and the
+// HUD switch as the activities reach them, and the timed pop-ups.
+//
+// Pop-ups are never cancelled by newer ones: a second pop-up within the first one's time writes
+// its text at once, and the first routine still hides the object when its own time is up.
+
+#include <string>
+
+#include "engine/core/ref.h"
+#include "engine/core/scene_object.h"
+#include "engine/time/routine.h"
+
+namespace engine {
+class Collider;
+class Behaviour;
+}  // namespace engine
+class Money;
+class HudSwitch;
+
+namespace activities {
+
+// The tag of the object that owns `other` (a car's body or wheel collider reports the car).
+bool entered_by_player(engine::Collider& other);
+// The tag of the trigger's own object (what the car's handlers test).
+const std::string& trigger_tag(engine::Collider& other);
+
+void set_active(const engine::Ref<engine::SceneObject>& o, bool active);
+// Writes the text of the object's TextLabel; nothing when it has none.
+void set_text(const engine::Ref<engine::SceneObject>& o, const std::string& text);
+std::string text_of(const engine::Ref<engine::SceneObject>& o);
+
+// The wallet on a HUD canvas, or nullptr.
+Money* wallet(const engine::Ref<engine::SceneObject>& canvas);
+// Calls the wallet's operation by name ("Add250Cash"); nothing without a wallet.
+void pay(const engine::Ref<engine::SceneObject>& canvas, const std::string& operation);
+// The scene's one HUD switch, looked up by type each time (nullptr when the scene has none).
+HudSwitch* hud_switch();
+void hide_hud();
+void show_hud();
+
+// Activates `o`, waits `seconds`, deactivates it.
+engine::Routine ShowFor(engine::Ref<engine::SceneObject> o, double seconds);
+// Writes `text` into `o`'s label, then as ShowFor.
+engine::Routine ShowTextFor(engine::Ref<engine::SceneObject> o, std::string text, double seconds);
+
+// Moves `car` to `to`'s position, its rotation the Euler angles (pitch and roll of `attitude`,
+// yaw of `to`). Velocity is left as it is.
+void place_at(engine::SceneObject& car, const engine::SceneObject& to, const engine::SceneObject& attitude);
+
+}  // namespace activities

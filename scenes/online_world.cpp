@@ -1,0 +1,173 @@
+// Scene 2, the online world: a plain with the spawn point, the follow camera, the room overlay
+// (state, player count, ping), the message shown while connecting or after a failure, the name
+// field and the way back to the menu. VKT_TandroManager joins "Room" and spawns the chosen car.
+// The online sandbox holds TandroManager instead.
+
+#include "scenes/online_world.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/scenes.h"
+#include "engine/physics/collider.h"
+#include "engine/render/camera.h"
+#include "engine/render/lighting.h"
+#include "engine/render/renderer.h"
+#include "online/color_sync.h"
+#include "online/tandro_manager.h"
+#include "scenes/garage_cars.h"
+#include "scenes/open_world.h"
+#include "scenes/scene_kit.h"
+#include "vehicle/car_controller.h"
+#include "vehicle/car_recovery.h"
+#include "vkt/car_camera.h"
+#include "vkt/network_sync.h"
+#include "vkt/scene_manager.h"
+#include "world/mute_audi.h"
+#include "world/open_level.h"
+#include "world/pause_code.h"
+
+using engine::Vec3;
+namespace kit = scene_kit;
+
+namespace {
+
+engine::SceneObject* find_named(engine::SceneObject& root, const std::string& name) {
+  if (root.name() == name) return &root;
+  for (engine::Node* ch : root.node().children())
+    if (auto* f = find_named(ch->object(), name)) return f;
+  return nullptr;
+}
+
+// A car driven by this player (the local copies of vehicles 2..9).
+engine::Template local_car(int n) {
+  engine::Template t = garage_cars::car(n);
+  if (!t) return t;
+  return engine::Template{t.name, [build = t.build](engine::SceneObject& root) {
+                            build(root);
+                            if (auto* c = root.get_component<VKT_CarControllerV3>()) c->playercontrolled = true;
+                          }};
+}
+
+void sky_ground_and_spawn(engine::Engine& e, engine::SceneObject*& spawn_out) {
+  auto& L = e.lighting();
+  L.sky = engine::Material::make("sky", {0.72f, 0.82f, 0.93f, 1}, engine::MaterialLook::Sky);
+  L.sky->emission = {0.30f, 0.52f, 0.86f};
+  L.fog = true;
+  auto& sun = e.create_object("Sun");
+  auto& l = sun.add_component<engine::Light>();
+  l.intensity = 1.1f;
+  l.shadows = true;
+  sun.node().set_euler_angles({50, -35, 0});
+  auto grass = engine::Material::make("grass", {0.33f, 0.55f, 0.27f, 1});
+  auto& g = kit::box("Ground", nullptr, {0, -0.5f, 0}, {400, 1, 400}, grass);
+  g.add_component<engine::BoxCollider>(Vec3{1, 1, 1});
+  auto road = engine::Material::make("road", {0.22f, 0.22f, 0.24f, 1});
+  kit::box("Road", nullptr, {0, 0.01f, 0}, {12, 0.02f, 400}, road);
+  auto& spawn = e.create_object("SpawnCar");
+  spawn.add_component<RecoveryPoint>();  // where a reset car goes back to
+  spawn.node().set_position({0, 0.6f, 0});
+  spawn_out = &spawn;
+}
+
+struct Common {
+  engine::SceneObject* spawn = nullptr;
+  engine::SceneObject* ui = nullptr;
+  engine::SceneObject* camera = nullptr;
+};
+
+Common common(engine::Engine& e) {
+  Common c;
+  sky_ground_and_spawn(e, c.spawn);
+  auto& manager = e.create_object("VKTSceneManager");
+  manager.add_component<VKT_SceneManager>();
+  auto& cam = e.create_object("Main Camera");
+  cam.add_component<engine::Camera>().far_clip = 800.0f;
+  cam.node().set_position({0, 6, -14});
+  cam.node().look_at({0, 0, 0});
+  cam.add_component<VKT_CarCamera>();
+  c.camera = &cam;
+  auto& flow = e.create_object("SceneFlow");
+  flow.add_component<PauseCode>();
+  flow.add_component<MuteAudi>();
+  auto& level = flow.add_component<OpenLevel>();
+  engine::Ref<OpenLevel> lr(level);
+  auto& ui = kit::canvas("OnlineCanvas", 10);
+  ui.add_component<engine::RectPlacement>().stretch();
+  kit::button("BackMainMenu", ui, {0, 0}, {30, 30}, {240, 80}, "MENU", kit::kDanger,
+              [lr] { if (lr) lr->BackMainMenu(); }, 32);
+  c.ui = &ui;
+  return c;
+}
+
+void build_online_pair(engine::Engine& e) {
+  networked_car();
+  Common c = common(e);
+  auto& marker = e.create_object("NetworkCar");
+  marker.node().set_position(c.spawn->node().position());
+  auto& m = e.create_object("TandroManager").add_component<TandroManager>();
+  m.NetworkCar = &marker;
+}
+
+}  // namespace
+
+const engine::Template& networked_car() {
+  static const engine::Template t = [] {
+    const engine::Template base = garage_cars::car(1);
+    engine::Template net{online::networked_car_template(), [build = base.build](engine::SceneObject& root) {
+                           auto* view = root.get_component<tandro::NetView>();
+                           const bool remote = view && !view->mine;
+                           build(root);
+                           if (auto* c = root.get_component<VKT_CarControllerV3>()) {
+                             c->playercontrolled = !remote;
+                             c->useFuelConsumption = false;
+                           }
+                           // Only the local player's car answers to "Player".
+                           if (remote) root.set_tag("RemotePlayer");
+                           auto& sync = root.add_component<VKT_NetworkSync>();
+                           sync.set_enabled(false);
+                           root.add_component<ActivateTandro>();
+                           if (engine::SceneObject* body = find_named(root, "Body"))
+                             if (body->get_component<engine::Renderer>()) body->add_component<ColorSync>();
+                         }};
+    tandro::Network::register_template(net);
+    return net;
+  }();
+  return t;
+}
+
+void build_online_world(engine::Engine& e) {
+  networked_car();
+  Common c = common(e);
+  engine::SceneObject& ui = *c.ui;
+  auto& overlay = kit::panel("TandroOverlay", ui, {1, 0}, {-30, 30}, {520, 170}, kit::kPanel);
+  auto& mgr_obj = e.create_object("VKT_TandroManager");
+  auto& m = mgr_obj.add_component<VKT_TandroManager>();
+  m.stateText = &kit::label("stateText", overlay, {0, 0}, {16, 10}, {490, 46}, "State: ", 30, engine::TextLabel::Align::Left);
+  m.playerCountText =
+      &kit::label("playerCountText", overlay, {0, 0}, {16, 60}, {490, 46}, "Total Player Count: ", 30, engine::TextLabel::Align::Left);
+  m.pingText = &kit::label("pingText", overlay, {0, 0}, {16, 110}, {490, 46}, "Ping: ", 30, engine::TextLabel::Align::Left);
+  m.messageText = &kit::label("messageText", ui, {0.5f, 0.5f}, {0, -120}, {1100, 70}, "", 36);
+  m.messageText->bold = true;
+
+  auto& name_panel = kit::panel("NamePanel", ui, {0, 1}, {30, -30}, {560, 84}, kit::kPanel);
+  auto& field = e.create_object("playerName", &name_panel);
+  field.add_component<engine::RectPlacement>().place({0, 0.5f}, {14, 0}, {330, 64});
+  auto& input = field.add_component<engine::TextInput>();
+  input.character_limit = static_cast<int>(tandro::kMaxNickname);
+  input.placeholder = "YOUR NAME";
+  m.playerName = &input;
+  engine::Ref<VKT_TandroManager> mr(m);
+  engine::Ref<engine::TextInput> ir(input);
+  auto set_name = [mr, ir] {
+    if (mr && ir) mr->SetPlayerName(ir->text());
+  };
+  input.add_end_edit_listener([mr](const std::string& t) { if (mr) mr->SetPlayerName(t); });
+  kit::button("SetPlayerName", name_panel, {1, 0.5f}, {-14, 0}, {190, 64}, "SET NAME", kit::kBlue, set_name, 26);
+
+  for (int n = 2; n <= 9; ++n) m.Vehicle[n] = local_car(n);
+  m.SpawnCar = c.spawn;
+  m.Camera = c.camera;
+}
+
+void register_online_scenes() {
+  engine::SceneRegistry::instance().add(kOnlinePairScene, "online-pair", &build_online_pair);
+}

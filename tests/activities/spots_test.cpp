@@ -1,0 +1,271 @@
+// Scenery spots, jumps, the info point and the circuit race.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "activities/circuit_race.h"
+#include "activities/minimap.h"
+#include "activities/scenery.h"
+#include "mission_fixture.h"
+
+namespace {
+
+using mission_test::World;
+
+struct Spots : World {
+  engine::SceneObject& make(const std::string& name, bool with_text = false) {
+    auto& o = e.create_object(name);
+    if (with_text) o.add_component<engine::TextLabel>();
+    return o;
+  }
+  template <class Spot>
+  Spot& spot(const std::string& prefix) {
+    auto& o = make(prefix + "Scenery");
+    auto& s = o.template add_component<Spot>();
+    s.CanvasVKT = canvas;
+    s.CameraVKT = &make("CameraVKT");
+    s.RewardText = &make(prefix + "RewardText");
+    for (int i = 0; i < 3; ++i) s.Cams[static_cast<std::size_t>(i)] = &make("Cam" + std::to_string(i + 1) + prefix);
+    s.FlashScreen = &make("FlashScreen");
+    s.Viewpoint = &make(prefix + "Viewpoint");
+    s.Viewpoint->node().set_position({-300, 2, 40});
+    s.Panel = &make(prefix + "Panel");
+    s.Textplus1000 = &make("Textplus1000");
+    s.Caption = &make(prefix + "Caption");
+    for (auto* r : {&s.Cams[0], &s.Cams[1], &s.Cams[2], &s.Caption, &s.Textplus1000}) (*r)->set_active(false);
+    return s;
+  }
+};
+
+TEST_F(Spots, EachSpotPaysItsFirstViewOnce) {
+  prefs.set_int("wiensceneryint", 3);  // the second spot was seen in an earlier visit
+  auto& bud = spot<BudapestScenery>("Bud");
+  auto& wien = spot<WienScenery>("Wien");
+  e.frame(mission_test::kFrame);
+  EXPECT_TRUE(bud.RewardText->active_self());
+  EXPECT_FALSE(wien.RewardText->active_self());
+
+  const int before = money->Cash;
+  bud.BudapestSceneryShow();
+  EXPECT_EQ(money->Cash - before, 1000);
+  EXPECT_EQ(car_obj->node().position().x, -300);
+  EXPECT_TRUE(bud.Textplus1000->active_self());
+  EXPECT_FALSE(active("Dashboard"));
+  // The fly-by: flash 1 s, then the three cameras 3 s each with the caption, the HUD back at 10 s.
+  const std::pair<float, int> timeline[] = {{0.5f, -1}, {1.0f, 0}, {3.0f, 1}, {3.0f, 2}};
+  for (auto [wait, cam] : timeline) {
+    run(wait);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(bud.Cams[static_cast<std::size_t>(i)]->active_self(), i == cam);
+    EXPECT_EQ(bud.CameraVKT->active_self(), cam < 0);
+    EXPECT_EQ(bud.Caption->active_self(), cam >= 0);
+  }
+  run(2.6f);
+  EXPECT_TRUE(bud.CameraVKT->active_self());
+  EXPECT_TRUE(active("Dashboard"));
+  EXPECT_FALSE(bud.Caption->active_self());
+  EXPECT_FALSE(bud.Textplus1000->active_self());
+  EXPECT_TRUE(bud.RewardText->active_self());  // until the next start-up
+  // Second view of the same spot, first of the other (already seen): nothing paid, both counted.
+  bud.BudapestSceneryShow();
+  wien.WienSceneryShow();
+  EXPECT_EQ(money->Cash - before, 1000);
+  EXPECT_EQ(prefs.get_int("budsceneryint"), 2);
+  EXPECT_EQ(prefs.get_int("wiensceneryint"), 4);
+}
+
+TEST_F(Spots, OfferTriggersShowTheirPanelWhileAnythingIsInside) {
+  auto& offer_obj = make("ViewSceneryBudapest");
+  auto& offer = offer_obj.add_component<ViewSceneryBudapest>();
+  auto& panel = make("SceneryBudapestPanel");
+  panel.set_active(false);
+  offer.Panel = panel;
+  auto& ai = e.create_object("AICar").add_component<engine::BoxCollider>(engine::Vec3{1, 1, 1});
+  offer.on_trigger_stay(ai);
+  EXPECT_TRUE(panel.active_self());
+  offer.on_trigger_exit(ai);
+  EXPECT_FALSE(panel.active_self());
+}
+
+TEST_F(Spots, JumpsPayEveryPass) {
+  auto& jump = make("Jump1").add_component<Jumps>();
+  jump.CanvasVKT = canvas;
+  jump.Textplus100 = &make("Textplus100");
+  // The car's second collider (its cabin) entering on the same pass pays nothing more.
+  auto& cabin = car_obj->add_component<engine::BoxCollider>(engine::Vec3{1, 1, 1});
+  const int before = money->Cash;
+  jump.on_trigger_enter(*car_collider);
+  jump.on_trigger_enter(cabin);
+  EXPECT_EQ(money->Cash - before, 100);
+  jump.on_trigger_exit(*car_collider);
+  jump.on_trigger_exit(cabin);
+  run(0.5f);
+  jump.on_trigger_enter(*car_collider);  // the next pass, 0.5 s later, pays again
+  EXPECT_EQ(money->Cash - before, 200);
+  auto& ai = e.create_object("AICar").add_component<engine::BoxCollider>(engine::Vec3{1, 1, 1});
+  jump.on_trigger_enter(ai);
+  EXPECT_EQ(money->Cash - before, 200);
+  run(1.6f);  // the first pop-up's 2 s hide it, also for the second pass
+  EXPECT_FALSE(jump.Textplus100->active_self());
+}
+
+// Five visits show panels 1..5 and the sixth panel 1; a restart after two visits shows panel 3.
+TEST(InfoPoint, TheCycleCarriesOnAcrossARestart) {
+  engine::set_log_quiet(true);
+  engine::MemoryPreferences prefs;
+  auto visit = [&](int entries) {
+    engine::Engine e;
+    e.set_prefs(&prefs);
+    auto& point = e.create_object("InfoPoint").add_component<Info>();
+    for (int i = 0; i < 5; ++i) {
+      auto& p = e.create_object("InfoPanel" + std::to_string(i + 1));
+      p.set_active(false);
+      point.InfoPanel[static_cast<std::size_t>(i)] = p;
+    }
+    auto& car = e.create_object("Car");
+    car.set_tag("Player");
+    auto& body = car.add_component<engine::BoxCollider>(engine::Vec3{1, 1, 1});
+    std::string shown;
+    for (int k = 0; k < entries; ++k) {
+      point.on_trigger_enter(body);
+      point.on_trigger_exit(body);
+      for (int i = 0; i < 5; ++i)
+        if (point.InfoPanel[static_cast<std::size_t>(i)]->active_self()) shown += std::to_string(i + 1);
+      for (auto& p : point.InfoPanel) p->set_active(false);  // the player closes it
+      for (int f = 0; f < 150; ++f) e.frame(1.0f / 60);
+    }
+    return shown;
+  };
+  EXPECT_EQ(visit(6), "123451");
+  EXPECT_EQ(prefs.get_int("infopanel"), 1);
+  prefs.set_int("infopanel", 0);
+  EXPECT_EQ(visit(2), "12");
+  EXPECT_EQ(visit(1), "3");
+}
+
+struct Circuit : Spots {
+  QuestCircuitRace1* quest = nullptr;
+  Timer* timer = nullptr;
+  engine::TextLabel* display = nullptr;
+  std::array<engine::SceneObject*, 3> gates{};
+  engine::SceneObject* barrier = nullptr;
+  void SetUp() override {
+    Spots::SetUp();
+    auto& q = make("QuestCircuitRace1");
+    quest = &q.add_component<QuestCircuitRace1>();
+    quest->CanvasVKT = canvas;
+    quest->CameraVKT = &make("CameraVKT");
+    quest->Cam1CircuitRace1 = &make("Cam1CircuitRace1");
+    quest->Cam2CircuitRace1 = &make("Cam2CircuitRace1");
+    quest->Cam3CircuitRace1 = &make("Cam3CircuitRace1");
+    quest->FlashScreen = &make("FlashScreen");
+    quest->TransformCircuitRace1 = &make("TransformCircuitRace1");
+    quest->CircuitRace1Panel = &make("CircuitRace1Panel");
+    quest->CircuitText = &make("CircuitText", true);
+    quest->CircuitRace1TimerText = &make("CircuitRace1TimerText");
+    auto& course = make("RaceCircuit1");
+    quest->RaceCircuit1 = course;
+    barrier = &make("AcessDenied");
+    for (int k = 0; k < 3; ++k) {
+      auto& g = e.create_object("CircuitGate" + std::to_string(k + 1), &course);
+      auto& cp = g.add_component<Checkpoints>();
+      cp.CanvasVKT = canvas;
+      cp.acessdenied = k == 0;
+      cp.AcessDenied = barrier;
+      cp.lastcheckpoint = k == 2;
+      gates[static_cast<std::size_t>(k)] = &g;
+    }
+    course.set_active(false);
+    timer = &canvas->add_component<Timer>();
+    timer->set_enabled(false);
+    timer->CircuitRace1Timer = 60;
+    display = &make("SecondsLeftCircuitRace1").add_component<engine::TextLabel>();
+    timer->SecondsLeftCircuitRace1 = display;
+    e.frame(mission_test::kFrame);
+  }
+  std::string circuit_text() { return quest->CircuitText->get_component<engine::TextLabel>()->text; }
+};
+
+TEST_F(Circuit, CountdownThenTwoDecimalsDownToZero) {
+  quest->StartCircuitRace();
+  EXPECT_FALSE(active("Dashboard"));
+  const std::pair<float, const char*> texts[] = {{1.1f, "3"}, {3.0f, "2"}, {3.0f, "1"}, {3.0f, "START"}};
+  for (auto [wait, text] : texts) {
+    run(wait);
+    EXPECT_EQ(circuit_text(), text);
+  }
+  EXPECT_TRUE(quest->RaceCircuit1->active_self());
+  EXPECT_FALSE(timer->enabled());
+  run(1.0f);  // 11 s after the start: the countdown runs
+  EXPECT_TRUE(timer->enabled());
+  EXPECT_FALSE(quest->CircuitText->active_self());
+  run(0.5f);  // 11.6 s after the start, 0.6 s of counting: 60 - 0.6 = 59.4
+  EXPECT_NEAR(std::stof(display->text), 59.4f, 0.03f);
+  EXPECT_EQ(display->text.size(), 5u);  // "59.40": two decimals
+  run(60.0f);
+  EXPECT_EQ(display->text, "0.00");
+  EXPECT_FALSE(timer->canCount);
+  // The mission block is untouched throughout.
+  EXPECT_EQ(car->inmission, 0);
+}
+
+TEST_F(Circuit, TheLastGateFreezesTheClockAndARestartRunsAFreshRace) {
+  quest->StartCircuitRace();
+  run(11.1f + 10.0f);
+  auto& ai = e.create_object("AICar").add_component<engine::BoxCollider>(engine::Vec3{1, 1, 1});
+  for (auto* g : gates) g->get_component<Checkpoints>()->on_trigger_enter(ai);  // any object counts
+  for (auto* g : gates) EXPECT_FALSE(g->active_self());
+  EXPECT_FALSE(barrier->active_self());
+  EXPECT_FALSE(timer->enabled());
+  const std::string frozen = display->text;
+  run(5.0f);
+  EXPECT_EQ(display->text, frozen);
+  // Started again: the gates and the barrier are back and the clock counts from the limit.
+  quest->StartCircuitRace();
+  quest->StartCircuitRace();  // a press during the countdown is ignored
+  for (auto* g : gates) EXPECT_TRUE(g->active_self());
+  EXPECT_TRUE(barrier->active_self());
+  run(11.6f);  // 0.6 s of counting from the limit again
+  EXPECT_NEAR(std::stof(display->text), 59.4f, 0.03f);
+}
+
+}  // namespace
+
+namespace {
+
+// The map is north up: the south-west corner at the panel's bottom left, the north-east corner
+// at its top right. A dot shows only while its object is out; the next checkpoint is the active
+// link of the course that is out.
+TEST_F(Spots, TheMinimapPlacesTheCarTheIconsAndTheNextCheckpoint) {
+  auto& panel = make("Minimap");
+  auto& map = panel.add_component<Minimap>();
+  map.world_min = {-100, -50};
+  map.world_max = {100, 50};
+  map.size_px = {200, 100};
+  auto widget = [&](const std::string& name) -> engine::SceneObject& {
+    auto& d = e.create_object(name, &panel);
+    d.add_component<engine::RectPlacement>();
+    return d;
+  };
+  auto& icon_dot = widget("MapRace1Icon");
+  map.markers.push_back({obj("Race1Icon"), icon_dot});
+  obj("Race1Icon")->node().set_position({100, 0, 50});  // the north-east corner
+  map.player_dot = widget("MapPlayer");
+  map.nose_dot = widget("MapPlayerHeading");
+  map.checkpoint_dot = widget("MapNextCheckpoint");
+  map.courses.push_back(obj("Race1Triggers"));
+  car_obj->node().set_position({-100, 0.5f, -50});  // the south-west corner
+  e.frame(mission_test::kFrame);
+  auto at = [](engine::SceneObject& d) { return d.get_component<engine::RectPlacement>()->position; };
+  EXPECT_EQ(at(*map.player_dot), (engine::Vec2{0, 100}));
+  EXPECT_EQ(at(icon_dot), (engine::Vec2{200, 0}));
+  EXPECT_FALSE(map.checkpoint_dot->active_self());  // no course out
+  click("Race1Accept");
+  run(6.0f + mission_test::kFrame);
+  EXPECT_FALSE(icon_dot.active_self());  // the race's icon is away while it runs
+  courses[0].links[0]->node().set_position({0, 0, 0});
+  e.frame(mission_test::kFrame);
+  EXPECT_TRUE(map.checkpoint_dot->active_self());
+  EXPECT_EQ(at(*map.checkpoint_dot), (engine::Vec2{100, 50}));
+}
+
+}  // namespace
