@@ -240,8 +240,11 @@ void Engine::refresh_phase_lists() {
   // Squeezed only between phases (a phase walks its list by index), and only once the holes are
   // a good share of the lists.
   if (phase_holes_ < 64 || phase_holes_ * 4 < physics_list_.size() + frame_list_.size() + late_list_.size()) return;
-  for (auto* list : {&physics_list_, &frame_list_, &late_list_})
+  for (auto* list : {&physics_list_, &frame_list_, &late_list_}) {
     std::erase_if(*list, [](const PhaseEntry& e) { return e.component == nullptr; });
+    // Most of a scene's components leave every phase on their first frame: give the room back.
+    if (list->capacity() > 2 * list->size() + 64) list->shrink_to_fit();
+  }
   phase_holes_ = 0;
 }
 
