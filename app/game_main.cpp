@@ -14,6 +14,7 @@
 #include "engine/audio/mixer.h"
 #include "engine/core/engine.h"
 #include "engine/core/scenes.h"
+#include "engine/platform/content.h"
 #include "engine/platform/log.h"
 #include "engine/platform/open_url.h"
 #include "engine/platform/scenario.h"
@@ -57,6 +58,22 @@ bool configure_online(const GameOptions& opt, std::string& error) {
     return error = "--server '" + opt.server + "' is not HOST:PORT", false;
   s.host_online = opt.host_online;
   return true;
+}
+
+// The "display" section of content/settings.json: render_scale, 0.25..1 (1 when the section is
+// left out). A bad value ends the game with a message naming the file and the key.
+float display_render_scale() {
+  nlohmann::json settings;
+  std::string error;
+  if (!engine::load_content_json("settings.json", settings, error)) engine::content_error("settings.json", error);
+  const auto section = settings.find("display");
+  if (section == settings.end()) return 1.0f;
+  if (!section->is_object()) engine::content_error("settings.json", "the \"display\" section must be an object");
+  const auto scale = section->find("render_scale");
+  if (scale == section->end()) return 1.0f;
+  if (!scale->is_number() || !(scale->get<double>() >= 0.25 && scale->get<double>() <= 1.0))
+    engine::content_error("settings.json", "display.render_scale must be a number from 0.25 to 1");
+  return scale->get<float>();
 }
 
 // Resolves --scene: a build index or a registered scene name.
@@ -202,6 +219,7 @@ int drivetown_main(int argc, char** argv) {
   }
 
   if (!opt.headless) {
+    engine::set_window_render_scale(static_cast<float>(opt.render_scale > 0 ? opt.render_scale : display_render_scale()));
     engine::WindowOptions wo;
     if (opt.benchmark) wo.vsync = false;  // measure the frame, not the display's rate
     // The windowed game plays its sound on the audio device; without one it stays silent.

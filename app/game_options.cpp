@@ -36,6 +36,7 @@ std::string game_usage() {
          "  --seconds S       stop after S seconds of frames\n"
          "  --script FILE     run a scenario file; the exit status tells whether it held\n"
          "  --screenshot FILE write a PNG of the last frame when the run ends (needs a window)\n"
+         "  --render-scale S  draw the world at S (0.25..1) of the window's pixels on each side\n"
          "  --server HOST:PORT  play online on this tandro-server (default: content/settings.json,\n"
          "                    or a server inside the game on loopback)\n"
          "  --host-online     the server inside the game listens on the LAN, so other games can join\n"
@@ -90,6 +91,10 @@ bool parse_game_options(int argc, char** argv, GameOptions& o, std::string& erro
       o.scene = "level";
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return false;
+    } else if (a == "--render-scale") {
+      if (!value(v)) return false;
+      if (!to_double(v, o.render_scale) || o.render_scale < 0.25 || o.render_scale > 1.0)
+        return error = "--render-scale needs a number from 0.25 to 1, got '" + v + "'", false;
     } else if (a == "--server") {
       if (!value(o.server)) return false;
       if (o.server.empty()) return error = "--server needs HOST:PORT", false;

@@ -11,6 +11,7 @@ struct GameOptions {
   double seconds = 0.0;      // 0: no limit
   std::string script;
   std::string screenshot;
+  double render_scale = 0.0;  // 0: the "display" section of content/settings.json decides
   std::string server;        // --server HOST:PORT (empty: content/settings.json, else the embedded server)
   bool host_online = false;  // the embedded server listens on the LAN
   std::string telemetry;     // CSV of the player car's channels, one row per physics step

@@ -14,13 +14,21 @@
 // Prints per frame the process CPU time (llvmpipe's raster threads count as CPU), the wall time
 // and the draw calls, the best of three alternating runs of each scene (the machine is shared with
 // builds, so the quickest run is the least disturbed one); --screenshot FILE keeps a picture of the
-// loaded frame. The last line is `ratio render_frame: X.XX`, CPU time loaded / empty.
+// loaded frame. `ratio render_frame: X.XX` is CPU time loaded / empty. The driven open world is
+// also drawn once at render scale 0.5 (a quarter of the pixels), for comparison.
+//
+// The open world (scene 1) is measured while driving: vehicle 1 held near 60 km/h up the road from
+// the spawn, the follow camera behind it, each frame 1/60 s of game time (so every run draws the
+// same frames), against the same scene with the world's renderers
+// switched off (its sky and its own HUD only). The last line is `ratio render_world: X.XX`, CPU time
+// of the driven frame / that sky-and-HUD frame (goal: at most 3.0).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
+#include "bench/drive_scene.h"
 #include "engine/core/engine.h"
 #include "engine/platform/log.h"
 #include "engine/platform/screenshot.h"
@@ -40,7 +48,8 @@ constexpr int kCars = 20;
 constexpr int kWarmup = 20;
 constexpr int kFrames = 100;
 constexpr int kRuns = 3;
-std::string g_shot;  // --screenshot FILE: the loaded frame as a PNG
+std::string g_shot;        // --screenshot FILE: the loaded frame as a PNG
+std::string g_world_shot;  // --world-screenshot FILE: the driven open world's frame
 
 // The rest of the open world's HUD on the track's canvas: the cash text and the on-screen pedals
 // and steering with their icons.
@@ -93,12 +102,21 @@ void merge_still_parts(engine::Engine& e, engine::SceneObject& car) {
   o.add_component<engine::Renderer>().set_material(white);
 }
 
-enum class Load { Empty, Cars, CarsAsBuilt };
+enum class Load { Empty, Cars, CarsAsBuilt, World, WorldSkyOnly };
 
 // The test track with its HUD. Cars: the player car and nineteen more in a grid of five across and
 // four deep, the player's place in the middle of the nearest row, each turned a little further.
 // Empty: only the sky (the clear colour; the track has no dome) under the same HUD.
 void build(engine::Engine& e, Load load) {
+  if (load == Load::World || load == Load::WorldSkyOnly) {
+    if (!bench::load_with_car(e, true)) {
+      std::printf("the open world has no player car\n");
+      std::exit(1);
+    }
+    if (load == Load::WorldSkyOnly)
+      e.for_each_component<engine::Renderer>([](engine::Renderer& r) { r.set_enabled(false); }, true);
+    return;
+  }
   build_test_track(e);
   more_hud(e);
   engine::SceneObject* player = e.find_with_tag("Player");
@@ -127,18 +145,22 @@ struct Result {
 };
 
 // One run of a scene in a fresh window; keeps the quicker of this run and `best`.
-bool run(Load load, bool shadows, bool shot, Result& best) {
+bool run(Load load, bool shadows, bool shot, Result& best, float render_scale = 1.0f) {
   engine::Engine e;
   build(e, load);
   engine::set_window_shadows(shadows);
+  engine::set_window_render_scale(render_scale);
   int frame = 0;
   std::chrono::steady_clock::time_point t0;
   std::clock_t c0 = 0;
   engine::WindowOptions o;
   o.vsync = false;
+  o.fixed_frame_time = 1.0f / 60.0f;  // the same frames in every run, however long each takes to draw
   Result r;
+  const bool driving = load == Load::World || load == Load::WorldSkyOnly;
   const int rc = engine::run_windowed(e, o, [&](engine::Engine&) {
     ++frame;
+    if (driving) bench::hold_speed(e, 60.0f);
     if (frame == kWarmup) {
       t0 = std::chrono::steady_clock::now();
       c0 = std::clock();
@@ -148,12 +170,14 @@ bool run(Load load, bool shadows, bool shot, Result& best) {
       r.cpu_ms = 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC / kFrames;
       r.stats = engine::last_window_stats();
       std::string error;
-      if (shot && !g_shot.empty() && !engine::take_screenshot(g_shot, error)) std::printf("%s\n", error.c_str());
+      const std::string& file = driving ? g_world_shot : g_shot;
+      if (shot && !file.empty() && !engine::take_screenshot(file, error)) std::printf("%s\n", error.c_str());
       return false;
     }
     return true;
   });
   engine::set_window_shadows(true);
+  engine::set_window_render_scale(1.0f);
   if (rc != 0) return false;
   r.ok = true;
   if (r.cpu_ms < best.cpu_ms) best = r;
@@ -171,24 +195,36 @@ void print(const char* name, const Result& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--screenshot") g_shot = argv[2];
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--screenshot") g_shot = argv[i + 1];
+    else if (a == "--world-screenshot") g_world_shot = argv[i + 1];
+  }
   engine::set_log_quiet(true);
-  Result empty, loaded, as_built, no_shadows;
+  Result empty, loaded, as_built, no_shadows, world, world_sky, world_half;
   for (int i = 0; i < kRuns; ++i) {
     if (!run(Load::Empty, true, false, empty)) {
       std::printf("no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"\n");
       return 3;
     }
     run(Load::Cars, true, i == 0, loaded);
+    run(Load::WorldSkyOnly, true, false, world_sky);
+    run(Load::World, true, i == 0, world);
   }
   run(Load::CarsAsBuilt, true, false, as_built);
   run(Load::Cars, false, false, no_shadows);
+  run(Load::World, true, false, world_half, 0.5f);
   std::printf("frame %dx%d, best of %d runs of %d frames after %d warm-up frames\n", loaded.stats.width,
               loaded.stats.height, kRuns, kFrames, kWarmup);
   print("empty (sky + HUD)", empty);
   print("20 cars + HUD", loaded);
   print("20 cars as built (1 run)", as_built);
   print("20 cars, no shadows (1 run)", no_shadows);
+  print("open world: sky + HUD", world_sky);
+  print("open world, driving", world);
+  print("open world, render scale 0.5", world_half);
+  std::printf("open world, driving / the track's empty frame: %.2f\n", world.cpu_ms / empty.cpu_ms);
   std::printf("ratio render_frame: %.2f\n", loaded.cpu_ms / empty.cpu_ms);
+  std::printf("ratio render_world: %.2f\n", world.cpu_ms / world_sky.cpu_ms);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/physics/collider.h"
 #include "engine/render/particles.h"
 #include "garage/showroom_table.h"
 #include "scenes/scene_kit.h"
@@ -115,9 +116,16 @@ engine::Template car(int n) {
   const engine::Template& t = vehicle_template(n);
   // The same name in the showroom and the world (the tuning keys are made from it), and the tag
   // by which the world and the tuning saver find the player's car.
-  return engine::Template{t.name, [build = t.build](engine::SceneObject& root) {
+  const float tail = vehicle_spec(n).length_m * 0.5f;
+  return engine::Template{t.name, [build = t.build, tail](engine::SceneObject& root) {
     build(root);
     root.set_tag("Player");
+    // The tow hook: a small ball under the middle of the back, the part of the car that a
+    // trailer's hitch trigger answers to.
+    auto& hook = engine::create_object("Hook", &root);
+    hook.set_tag("Hook");
+    hook.node().set_local_position({0, 0.45f, -tail - 0.12f});
+    hook.add_component<engine::SphereCollider>(0.08f);
   }};
 }
 #else

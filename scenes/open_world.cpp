@@ -25,6 +25,7 @@
 #include "garage/select_car_final.h"
 #include "scenes/activity_level.h"
 #include "scenes/garage_cars.h"
+#include "scenes/living_world.h"
 #include "scenes/level_types.h"
 #include "scenes/scene_kit.h"
 #include "vehicle/car_controller.h"
@@ -37,6 +38,8 @@
 #include "world/mute_audi.h"
 #include "world/open_level.h"
 #include "world/pause_code.h"
+#include "world/recovery.h"
+#include "world/toggles.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -68,6 +71,8 @@ engine::Template players_car(int n) {
       // The world's cars burn fuel (at the controller's rate, 0.07 l/s at 7000 rpm): a long
       // drive empties the tank and the station or the no-fuel panel fills it again.
       c->useFuelConsumption = true;
+      // Idle for its first second in the world, then on its way.
+      root.add_component<ResetCarController>();
     }
     // The activities the car carries through the world: coins, the speed-limit signs it shows,
     // the scenery offer it reads.
@@ -197,6 +202,13 @@ void build_open_world(engine::Engine& e) {
   activities.hud = &hud;
   activities.camera = world.object("camera");
   build_activity_level("levels/open_world_activities.json", activities);
+  // The follow camera circles the car for two seconds before it follows it.
+  engine::SceneObject& cam = *world.object("camera");
+  cam.set_tag("Camera");
+  cam.get_component<VKT_CarCamera>()->MenuCam = true;
+  cam.add_component<Titi_Deactivatebool>().Cam = &cam;
+  // Day and night and repair: the level's NightMode and RepairCar, bound to the HUD's controls.
+  living_world::add_hud_controls(hud);
 
   // Pause: the pause control on the options, and a panel with resume and back to the menu.
   auto& flow = e.create_object("SceneFlow");

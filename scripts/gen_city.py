@@ -263,7 +263,7 @@ for number, wps, links, resets, title, desc in races:
         "width": 24 if number in (4,) else 30,
     })
 
-acts.append({"type": "ai_cars", "name": "AICars", "pos": [0, 0, 0]})
+# The traffic root "AICars" is an entry of the living city (open_world_living.json).
 
 # Speed triggers read by the car (tag, letter per placement) and camera components (flags).
 speed_triggers = [

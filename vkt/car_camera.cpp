@@ -27,8 +27,7 @@ void VKT_CarCamera::on_late_frame() {
     const float kr = 1.0f - std::exp(-rotationSmoothness * dt);
     heading_ = engine::wrap_degrees(heading_ + engine::delta_angle(heading_, car_heading) * kr);
     const float a = heading_ * engine::kDeg2Rad;
-    const float dist = noTrailer ? distance : trailerDistance;
-    wanted = tp - engine::Vec3{std::sin(a), 0.0f, std::cos(a)} * dist + engine::Vec3{0, height, 0};
+    wanted = tp - engine::Vec3{std::sin(a), 0.0f, std::cos(a)} * followDistance() + engine::Vec3{0, followHeight(), 0};
   }
   const float k = snap_ ? 1.0f : 1.0f - std::exp(-smoothness * dt);
   snap_ = false;

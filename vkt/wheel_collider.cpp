@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/rigid_body.h"
 #include "vkt/car_state.h"
+#include "vkt/trailer.h"
 
 using engine::clamp;
 using engine::clamp01;
@@ -14,6 +15,9 @@ bool VKT_WheelCollider::FindController() {
   if (carController) return true;
   const engine::SceneObject* parent = object().parent();
   VKT_CarState* car = parent ? parent->get_component_in_parent<VKT_CarState>() : nullptr;
+  // A trailer's wheel works for the car towing it (none while the trailer is parked).
+  if (!car && parent)
+    if (const VKT_Trailer* trailer = parent->get_component_in_parent<VKT_Trailer>()) car = trailer->TowingCar();
   if (!car) return false;
   carController = car;
   rigid = car->rigid;

@@ -22,6 +22,10 @@
 //
 // Units: torques N·m, angles degrees, wheelRPMToSpeed km/h-like (rpm × radius / 2.9 × the car's
 // vertical scale).
+//
+// On a trailer (VKT_Trailer among the parents and no car) the wheel works for the car towing it:
+// it is none of that car's wheel slots, so it drives and steers nothing and brakes with half the
+// pedal's brake torque; while the trailer is parked it does nothing.
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
@@ -48,7 +52,7 @@ class VKT_WheelCollider : public engine::Behaviour {
     wheel_cache_ = get_component<engine::PhysicsWheel>();  // looked up once, not every step
     return wheel_cache_.get();
   }
-  // The car's controller, found among the parents at start.
+  // The car's controller, found among the parents at start (a trailer's: the towing car).
   VKT_CarState* CarController() const { return carController.get(); }
 
   // Whether this wheel steers, and with what share of engineTorque it is driven (0..1).

@@ -16,6 +16,7 @@ void Component::set_enabled(bool e) {
 void Component::on_physics_step() { drop_hook(kPhysicsHook); }
 void Component::on_frame() { drop_hook(kFrameHook); }
 void Component::on_late_frame() { drop_hook(kLateFrameHook); }
+void Component::on_interface() { drop_hook(kInterfaceHook); }
 
 void Component::drop_hook(unsigned hook) {
   hooks_ &= ~hook;

@@ -59,8 +59,12 @@ class Component : public Object {
   virtual void on_trigger_stay(Collider& /*other*/) {}
   virtual void on_trigger_exit(Collider& /*other*/) {}
   virtual void on_collision(const Collision& /*collision*/) {}
-  // The interface pass, once per drawn frame after the world has been drawn.
-  virtual void on_interface() {}
+  // Its object, or an ancestor of it, was just moved under another parent (colliders join the
+  // rigid body above them so).
+  virtual void on_parent_changed() {}
+  // The interface pass, once per drawn frame after the world has been drawn (only on components
+  // that override it, as with on_frame).
+  virtual void on_interface();
 
  private:
   friend class SceneObject;
@@ -75,8 +79,8 @@ class Component : public Object {
   std::uint64_t order_ = 0;  // creation order
   // The per-step and per-frame hooks this component really has (cleared on the first call of
   // the base version).
-  static constexpr unsigned kPhysicsHook = 1, kFrameHook = 2, kLateFrameHook = 4;
-  unsigned hooks_ = kPhysicsHook | kFrameHook | kLateFrameHook;
+  static constexpr unsigned kPhysicsHook = 1, kFrameHook = 2, kLateFrameHook = 4, kInterfaceHook = 8;
+  unsigned hooks_ = kPhysicsHook | kFrameHook | kLateFrameHook | kInterfaceHook;
   void drop_hook(unsigned hook);
 };
 

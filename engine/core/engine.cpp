@@ -36,6 +36,9 @@ Engine::~Engine() {
   physics_list_.clear();
   frame_list_.clear();
   late_list_.clear();
+  interface_list_.clear();
+  type_lists_.clear();
+  tagged_.clear();
   objects_.clear();
   tearing_down_ = true;
   service_cache_.clear();
@@ -44,6 +47,11 @@ Engine::~Engine() {
 }
 
 std::size_t Engine::next_service_slot() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
+}
+
+std::size_t Engine::next_type_slot() {
   static std::atomic<std::size_t> next{0};
   return next++;
 }
@@ -76,6 +84,7 @@ SceneObject& Engine::create_object(std::string name, SceneObject* parent) {
   ref.order_ = next_order_++;
   ref.scene_index_ = scene_index_;
   objects_.push_back(std::move(obj));
+  tagged_[ref.tag_].push_back(&ref);  // the newest object: the end of its tag's list
   if (parent) {
     ref.node().set_parent(&parent->node(), false);
     if (parent->node().root().object().kept_) ref.scene_index_ = -1;
@@ -102,6 +111,8 @@ void Engine::attach_component(SceneObject& o, std::unique_ptr<Component> c) {
   physics_list_.push_back({raw->order_, raw});
   frame_list_.push_back({raw->order_, raw});
   late_list_.push_back({raw->order_, raw});
+  interface_list_.push_back({raw->order_, raw});
+  index_component(raw);
   if (build_depth_ > 0) {
     raw->awaiting_build_ = true;
     pending_create_.push_back(raw);
@@ -239,8 +250,8 @@ void Engine::destroy_component_now(Component& c) {
 void Engine::refresh_phase_lists() {
   // Squeezed only between phases (a phase walks its list by index), and only once the holes are
   // a good share of the lists.
-  if (phase_holes_ < 64 || phase_holes_ * 4 < physics_list_.size() + frame_list_.size() + late_list_.size()) return;
-  for (auto* list : {&physics_list_, &frame_list_, &late_list_}) {
+  if (phase_holes_ < 64 || phase_holes_ * 4 < physics_list_.size() + frame_list_.size() + late_list_.size() + interface_list_.size()) return;
+  for (auto* list : {&physics_list_, &frame_list_, &late_list_, &interface_list_}) {
     std::erase_if(*list, [](const PhaseEntry& e) { return e.component == nullptr; });
     // Most of a scene's components leave every phase on their first frame: give the room back.
     if (list->capacity() > 2 * list->size() + 64) list->shrink_to_fit();
@@ -259,10 +270,68 @@ auto* entry_of(List& list, std::uint64_t order, OrderOf order_of) {
 }  // namespace
 
 void Engine::leave_phase(unsigned hook, const Component& c) {
-  auto& list = hook == Component::kPhysicsHook ? physics_list_ : hook == Component::kFrameHook ? frame_list_ : late_list_;
+  auto& list = hook == Component::kPhysicsHook     ? physics_list_
+               : hook == Component::kFrameHook     ? frame_list_
+               : hook == Component::kLateFrameHook ? late_list_
+                                                   : interface_list_;
   if (PhaseEntry* e = entry_of(list, c.order_, [](const PhaseEntry& x) { return x.order; }); e && e->component == &c) {
     e->component = nullptr;
     ++phase_holes_;
+  }
+}
+
+// --- indexes ------------------------------------------------------------------------------------
+
+const std::vector<Component*>& Engine::indexed(std::size_t slot, bool (*matches)(const Component*)) const {
+  if (slot >= type_lists_.size()) type_lists_.resize(slot + 1);
+  if (!type_lists_[slot]) type_lists_[slot] = std::make_unique<TypeList>();
+  TypeList& t = *type_lists_[slot];
+  t.matches = matches;
+  t.list.clear();
+  for (Component* c : components_)
+    if (c->alive() && matches(c)) t.list.push_back(c);
+  return t.list;
+}
+
+void Engine::index_component(Component* c) {
+  if (type_lists_.empty()) return;
+  std::vector<signed char>& known = kind_matches_[std::type_index(typeid(*c))];
+  if (known.size() < type_lists_.size()) known.resize(type_lists_.size(), -1);
+  for (std::size_t slot = 0; slot < type_lists_.size(); ++slot) {
+    if (!type_lists_[slot]) continue;
+    TypeList& t = *type_lists_[slot];
+    if (known[slot] < 0) known[slot] = t.matches(c) ? 1 : 0;
+    // Creation order is attach order: the newest component goes at the end.
+    if (known[slot]) t.list.push_back(c);
+  }
+}
+
+void Engine::retag(SceneObject& o, const std::string& old_tag) {
+  if (o.order_ == 0) return;  // not one of this engine's objects
+  if (auto it = tagged_.find(old_tag); it != tagged_.end()) {
+    auto& list = it->second;
+    // Objects are mostly tagged right after they are made: look from the end.
+    for (auto r = list.rbegin(); r != list.rend(); ++r)
+      if (*r == &o) {
+        list.erase(std::next(r).base());
+        break;
+      }
+    if (list.empty()) tagged_.erase(it);
+  }
+  auto& list = tagged_[o.tag_];
+  const auto at = std::upper_bound(list.begin(), list.end(), o.order_,
+                                   [](std::uint64_t order, const SceneObject* x) { return order < x->order_; });
+  list.insert(at, &o);
+}
+
+void Engine::unindex_dead_objects(const std::vector<SceneObject*>& dead) {
+  for (SceneObject* o : dead) {
+    auto it = tagged_.find(o->tag_);
+    if (it == tagged_.end()) continue;
+    auto& list = it->second;
+    if (SceneObject** e = entry_of(list, o->order_, [](const SceneObject* x) { return x->order_; }); e && *e == o)
+      list.erase(list.begin() + (e - list.data()));
+    if (list.empty()) tagged_.erase(it);
   }
 }
 
@@ -276,7 +345,8 @@ void Engine::purge() {
   // Everything below is found by creation order while the expired ones are still in memory; the
   // frees come last.
   for (Component* c : dead_comps)
-    for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook})
+    for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook,
+                          Component::kInterfaceHook})
       leave_phase(hook, *c);
   std::vector<std::size_t> holes;
   for (Component* c : dead_comps)
@@ -284,11 +354,21 @@ void Engine::purge() {
       holes.push_back(static_cast<std::size_t>(e - components_.data()));
   for (std::size_t i : holes) components_[i] = nullptr;
   std::erase(components_, nullptr);
+  for (auto& t : type_lists_) {
+    if (!t) continue;
+    holes.clear();
+    for (Component* c : dead_comps)
+      if (Component** e = entry_of(t->list, c->order_, [](const Component* x) { return x->order_; }); e && *e == c)
+        holes.push_back(static_cast<std::size_t>(e - t->list.data()));
+    for (std::size_t i : holes) t->list[i] = nullptr;
+    if (!holes.empty()) std::erase(t->list, nullptr);
+  }
   auto dead_comp = [](Component* c) { return !c->alive(); };
   pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(), dead_comp),
                        pending_start_.end());
   pending_create_.erase(std::remove_if(pending_create_.begin(), pending_create_.end(), dead_comp),
                         pending_create_.end());
+  unindex_dead_objects(dead_objects);
   // Components destroyed on objects that stay.
   for (Component* c : dead_comps) {
     SceneObject* o = c->object_;
@@ -326,15 +406,19 @@ void Engine::run_destruction() {
 }
 
 SceneObject* Engine::find_with_tag(const std::string& tag) const {
-  for (const auto& o : objects_)
-    if (o->alive() && o->tag_ == tag && o->active_in_hierarchy()) return o.get();
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return nullptr;
+  for (SceneObject* o : it->second)
+    if (o->alive() && o->active_in_hierarchy()) return o;
   return nullptr;
 }
 
 std::vector<SceneObject*> Engine::find_all_with_tag(const std::string& tag) const {
   std::vector<SceneObject*> out;
-  for (const auto& o : objects_)
-    if (o->alive() && o->tag_ == tag && o->active_in_hierarchy()) out.push_back(o.get());
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return out;
+  for (SceneObject* o : it->second)
+    if (o->alive() && o->active_in_hierarchy()) out.push_back(o);
   return out;
 }
 
@@ -440,6 +524,15 @@ void Engine::run_starts() {
     if (!lives[i]->alive || c->destroyed_ || c->started_ || !c->enabled_called_) continue;
     c->started_ = true;
     c->on_start();
+  }
+}
+
+void Engine::run_interface() {
+  refresh_phase_lists();
+  for (std::size_t i = 0; i < interface_list_.size(); ++i) {
+    Component* c = interface_list_[i].component;
+    if (c && (c->hooks_ & Component::kInterfaceHook) && ticking(c) && c->started_ && c->is_active_and_enabled())
+      c->on_interface();
   }
 }
 

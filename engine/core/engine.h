@@ -24,7 +24,9 @@
 #include <mutex>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -72,6 +74,10 @@ class Engine {
   // The object (a root object: its children come along) survives scene loads.
   void keep_across_loads(SceneObject& object);
 
+  // Tag and type look-ups answer from indexes kept current as objects come, go and change tag,
+  // so their cost follows the number of matches, not the size of the scene. Inactive objects
+  // (and, unless include_inactive, the components on them) are never found; components being
+  // destroyed are skipped; results come in creation order.
   SceneObject* find_with_tag(const std::string& tag) const;
   std::vector<SceneObject*> find_all_with_tag(const std::string& tag) const;
   // First active object with that name, in creation order.
@@ -79,18 +85,29 @@ class Engine {
   std::vector<SceneObject*> find_all(const std::string& name, bool include_inactive = false) const;
 
   template <class T> T* find_component(bool include_inactive = false) const {
-    for (Component* c : components_)
-      if (!c->destroyed_ && (include_inactive || c->object_->active_in_hierarchy()))
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+    for (Component* c : components_of<T>())
+      if (!c->destroyed_ && (include_inactive || c->object_->active_in_hierarchy())) return as<T>(c);
     return nullptr;
   }
   template <class T> std::vector<T*> find_components(bool include_inactive = false) const {
     std::vector<T*> out;
-    for (Component* c : components_)
-      if (!c->destroyed_ && (include_inactive || c->object_->active_in_hierarchy()))
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    for (Component* c : components_of<T>())
+      if (!c->destroyed_ && (include_inactive || c->object_->active_in_hierarchy())) out.push_back(as<T>(c));
     return out;
   }
+  // Calls fn(T&) for each component find_components<T>() would return, without the copy. fn may
+  // add components (those of type T added meanwhile are not visited) but must not load a scene.
+  template <class T, class Fn> void for_each_component(Fn&& fn, bool include_inactive = false) const {
+    const std::vector<Component*>& list = components_of<T>();
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = list[i];
+      if (!c->destroyed_ && (include_inactive || c->object_->active_in_hierarchy())) fn(*as<T>(c));
+    }
+  }
+  // Runs on_interface() of every started, active and enabled component that overrides it, in
+  // creation order (the interface pass calls it once per drawn frame).
+  void run_interface();
   const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
 
   // --- scenes ---
@@ -181,13 +198,45 @@ class Engine {
     std::uint64_t order;
     Component* component;  // nullptr: left the phase
   };
-  std::vector<PhaseEntry> physics_list_, frame_list_, late_list_;
+  std::vector<PhaseEntry> physics_list_, frame_list_, late_list_, interface_list_;
   std::size_t phase_holes_ = 0;
   void refresh_phase_lists();
   void leave_phase(unsigned hook, const Component& c);
   // Objects and components expired since the last purge (each once).
   std::vector<Component*> expired_components_;
   std::vector<SceneObject*> expired_objects_;
+  // Per queried type T (by type_slot<T>()): every live component that is a T, in creation
+  // order, built on the first query for T and then kept current by attach_component and purge.
+  struct TypeList {
+    bool (*matches)(const Component*) = nullptr;
+    std::vector<Component*> list;
+  };
+  // Held by pointer: a first query for a new type during a walk over another's list must not move it.
+  mutable std::vector<std::unique_ptr<TypeList>> type_lists_;
+  // Per dynamic type of component: whether it is a T for each slot (-1: not yet known), so that
+  // attaching a component costs one look-up, not a cast per indexed type.
+  mutable std::unordered_map<std::type_index, std::vector<signed char>> kind_matches_;
+  const std::vector<Component*>& indexed(std::size_t slot, bool (*matches)(const Component*)) const;
+  void index_component(Component* c);
+  static std::size_t next_type_slot();
+  template <class T> static std::size_t type_slot() {
+    static const std::size_t slot = next_type_slot();
+    return slot;
+  }
+  template <class T> static bool is_a(const Component* c) { return dynamic_cast<const T*>(c) != nullptr; }
+  template <class T> const std::vector<Component*>& components_of() const {
+    const std::size_t slot = type_slot<T>();
+    if (slot < type_lists_.size() && type_lists_[slot]) return type_lists_[slot]->list;
+    return indexed(slot, &is_a<T>);
+  }
+  template <class T> static T* as(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c);
+    else return dynamic_cast<T*>(c);
+  }
+  // Objects by tag, each list in creation order.
+  std::unordered_map<std::string, std::vector<SceneObject*>> tagged_;
+  void retag(SceneObject& o, const std::string& old_tag);
+  void unindex_dead_objects(const std::vector<SceneObject*>& dead);
   std::vector<Component*> pending_create_;
   std::vector<Component*> pending_start_;
   struct PendingDestroy {

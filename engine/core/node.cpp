@@ -1,5 +1,7 @@
 #include "engine/core/node.h"
 
+#include "engine/core/scene_object.h"
+
 #include <algorithm>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -167,6 +169,7 @@ void Node::set_parent(Node* parent, bool keep_world) {
     }
   }
   touch();
+  owner_.parent_changed();
 }
 
 int Node::sibling_index() const {

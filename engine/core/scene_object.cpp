@@ -45,6 +45,19 @@ SceneObject* SceneObject::find(const std::string& path) const {
   return const_cast<SceneObject*>(cur);
 }
 
+void SceneObject::set_tag(std::string t) {
+  if (t == tag_) return;
+  std::string old = std::move(tag_);
+  tag_ = std::move(t);
+  engine_.retag(*this, old);
+}
+
 void SceneObject::attach(std::unique_ptr<Component> c) { engine_.attach_component(*this, std::move(c)); }
+
+void SceneObject::parent_changed() {
+  for (const auto& c : components_)
+    if (!c->destroyed_ && c->created_) c->on_parent_changed();
+  for (Node* ch : node_.children()) ch->object().parent_changed();
+}
 
 }  // namespace engine

@@ -23,7 +23,7 @@ class SceneObject : public Object {
   const std::string& name() const { return name_; }
   void set_name(std::string n) { name_ = std::move(n); }
   const std::string& tag() const { return tag_; }
-  void set_tag(std::string t) { tag_ = std::move(t); }
+  void set_tag(std::string t);
   bool compare_tag(const std::string& t) const { return tag_ == t; }
   // Physics layer, 0..31.
   int layer() const { return layer_; }
@@ -93,6 +93,9 @@ class SceneObject : public Object {
   int scene_index() const { return scene_index_; }
   bool kept_across_loads() const { return kept_; }
   std::uint64_t creation_order() const { return order_; }
+  // Tells the components of this object and its descendants that the parent chain changed
+  // (Node::set_parent calls it).
+  void parent_changed();
   bool marked_for_destroy() const { return destroy_marked_; }
 
  private:

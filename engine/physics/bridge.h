@@ -2,6 +2,7 @@
 // Internal to engine/physics (never included by game code): the Bullet side of the physics
 // components, the conversions between our types and Bullet's, and the world's private state.
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "engine/core/math.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/ground_patch.h"
 #include "engine/physics/rigid_body.h"
 
 namespace engine {
@@ -177,4 +179,50 @@ bool build_shape(ColliderState& s, const Collider& c, const Vec3& scale);
 // Object pose <-> Bullet body transform.
 btTransform body_transform(const BodyState& b, const Vec3& pos, const Quat& rot);
 void object_pose(const BodyState& b, Vec3& pos, Quat& rot);
+
+// --- boxes and rays shared by the queries and the ground patches ---------------------------------
+
+inline bool overlaps(const btVector3& alo, const btVector3& ahi, const btVector3& blo, const btVector3& bhi) {
+  return alo.x() <= bhi.x() && ahi.x() >= blo.x() && alo.y() <= bhi.y() && ahi.y() >= blo.y() &&
+         alo.z() <= bhi.z() && ahi.z() >= blo.z();
+}
+// Whether lo..hi lies inside outer_lo..outer_hi.
+inline bool inside(const btVector3& lo, const btVector3& hi, const btVector3& outer_lo, const btVector3& outer_hi) {
+  return lo.x() >= outer_lo.x() && lo.y() >= outer_lo.y() && lo.z() >= outer_lo.z() && hi.x() <= outer_hi.x() &&
+         hi.y() <= outer_hi.y() && hi.z() <= outer_hi.z();
+}
+
+// One ray against a triangle mesh's own BVH, in the mesh's space (or against loose triangles).
+struct MeshRay : btTriangleRaycastCallback {
+  int triangle = -1;
+  btVector3 normal{0, 1, 0};
+  MeshRay(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to) {}
+  btScalar reportHit(const btVector3& n, btScalar fraction, int, int tri) override {
+    if (fraction < m_hitFraction) {
+      m_hitFraction = fraction;
+      normal = n;
+      triangle = tri;
+    }
+    return fraction;
+  }
+};
+
+// --- ground patches (ground_patch.cpp) -------------------------------------------------------------
+
+// Fills the patch with the static meshes' triangles around the ray box lo..hi (grown by how far
+// the ray moved since the last cast); false when even the ray's own box holds too many.
+bool gather_patch(const WorldImpl& I, GroundPatch& patch, LayerMask mask, const btVector3& lo,
+                  const btVector3& hi, const Vec3& origin);
+// Whether the patch still answers a ray with the box lo..hi.
+bool patch_covers(const GroundPatch& patch, const WorldImpl& I, LayerMask mask, const btVector3& lo,
+                  const btVector3& hi);
+struct PatchHit {
+  const ColliderState* mesh = nullptr;
+  float fraction = 1.0f;
+  int triangle = -1;
+  btVector3 normal{0, 1, 0};
+};
+PatchHit ray_through_patch(const GroundPatch& patch, const btVector3& from, const btVector3& to, float fraction,
+                           const btVector3& lo, const btVector3& hi);
+
 }  // namespace engine::physics_detail

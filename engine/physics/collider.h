@@ -54,6 +54,8 @@ class Collider : public Component {
   void on_enable() override;
   void on_disable() override;
   void on_destroy() override;
+  // Moved under another parent: it belongs to the rigid body above it now (or becomes static).
+  void on_parent_changed() override { shape_changed(); }
 
   // Internal to the physics layer.
   physics_detail::ColliderState* state() const { return state_.get(); }

@@ -270,21 +270,6 @@ std::vector<RaycastHit> PhysicsWorld::raycast_all(const Vec3& origin, const Vec3
 
 namespace {
 
-// One ray against a triangle mesh's own BVH, in the mesh's space.
-struct MeshRay : btTriangleRaycastCallback {
-  int triangle = -1;
-  btVector3 normal{0, 1, 0};
-  MeshRay(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to) {}
-  btScalar reportHit(const btVector3& n, btScalar fraction, int, int tri) override {
-    if (fraction < m_hitFraction) {
-      m_hitFraction = fraction;
-      normal = n;
-      triangle = tri;
-    }
-    return fraction;
-  }
-};
-
 // Everything but the static meshes, found by the ray's (small) box in the broadphase.
 struct NearRay : btBroadphaseAabbCallback {
   RayCallback* cb = nullptr;
@@ -309,16 +294,6 @@ namespace {
 // How far past one wheel's ray a car's broadphase box reaches, m: the other wheels' rays.
 constexpr float kNearReach = 3.5f;
 
-bool overlaps(const btVector3& alo, const btVector3& ahi, const btVector3& blo, const btVector3& bhi) {
-  return alo.x() <= bhi.x() && ahi.x() >= blo.x() && alo.y() <= bhi.y() && ahi.y() >= blo.y() &&
-         alo.z() <= bhi.z() && ahi.z() >= blo.z();
-}
-// Whether lo..hi lies inside outer_lo..outer_hi.
-bool inside(const btVector3& lo, const btVector3& hi, const btVector3& outer_lo, const btVector3& outer_hi) {
-  return lo.x() >= outer_lo.x() && lo.y() >= outer_lo.y() && lo.z() >= outer_lo.z() && hi.x() <= outer_hi.x() &&
-         hi.y() <= outer_hi.y() && hi.z() <= outer_hi.z();
-}
-
 struct CollectNear : btBroadphaseAabbCallback {
   std::vector<btCollisionObject*>* out = nullptr;
   bool process(const btBroadphaseProxy* proxy) override {
@@ -326,116 +301,6 @@ struct CollectNear : btBroadphaseAabbCallback {
     return true;
   }
 };
-
-// Tree walks that would gather more than this for a patch fall back to a smaller box.
-constexpr std::size_t kMaxPatchTriangles = 256;
-constexpr float kMaxPatchReach = 5.0f;  // m past the ray's own box
-
-// The box of `lo`..`hi` (world) in the space of `t`: the bounds of its eight corners.
-void local_box(const btTransform& t, const btVector3& lo, const btVector3& hi, btVector3& llo,
-               btVector3& lhi) {
-  const btTransform inv = t.inverse();
-  llo = lhi = inv * lo;
-  for (int k = 1; k < 8; ++k) {
-    const btVector3 corner((k & 1) ? hi.x() : lo.x(), (k & 2) ? hi.y() : lo.y(), (k & 4) ? hi.z() : lo.z());
-    const btVector3 p = inv * corner;
-    llo.setMin(p);
-    lhi.setMax(p);
-  }
-}
-
-// Collects a mesh's triangles (in world space) for a patch.
-struct PatchGather : btTriangleCallback {
-  GroundPatch* patch = nullptr;
-  const ColliderState* mesh = nullptr;
-  btTransform to_world;
-  bool overflow = false;
-  void processTriangle(btVector3* v, int, int index) override {
-    if (patch->triangles.size() >= kMaxPatchTriangles) {
-      overflow = true;
-      return;
-    }
-    GroundPatch::Triangle t;
-    t.a = vec(to_world * v[0]);
-    t.b = vec(to_world * v[1]);
-    t.c = vec(to_world * v[2]);
-    t.lo = glm::min(t.a, glm::min(t.b, t.c));
-    t.hi = glm::max(t.a, glm::max(t.b, t.c));
-    t.mesh = mesh;
-    t.index = index;
-    patch->triangles.push_back(t);
-  }
-};
-
-// Fills the patch with the static meshes' triangles around the ray box lo..hi; false when even
-// the ray's own box holds too many for a patch.
-bool gather_patch(const WorldImpl& I, GroundPatch& patch, LayerMask mask, const btVector3& lo,
-                  const btVector3& hi, const Vec3& origin) {
-  // Grown by how far the ray moved since the last cast, so that a car keeps its patch for a few
-  // steps at any speed.
-  const float moved = patch.version ? glm::length(origin - patch.last_origin) : 0.0f;
-  float reach = std::min(std::clamp(0.25f + 4.0f * moved, 0.25f, kMaxPatchReach), patch.reach > 0 ? patch.reach * 2.0f : kMaxPatchReach);
-  for (;;) {
-    patch.triangles.clear();
-    const btVector3 grow(reach, reach, reach);
-    const btVector3 blo = lo - grow, bhi = hi + grow;
-    bool overflow = false;
-    for (ColliderState* m : I.static_meshes) {
-      const btCollisionObject* o = m->object.get();
-      const btBroadphaseProxy* p = o->getBroadphaseHandle();
-      if (!p || !((mask >> m->layer) & 1u) || !overlaps(p->m_aabbMin, p->m_aabbMax, blo, bhi)) continue;
-      PatchGather g;
-      g.patch = &patch;
-      g.mesh = m;
-      g.to_world = o->getWorldTransform();
-      btVector3 llo, lhi;
-      local_box(g.to_world, blo, bhi, llo, lhi);
-      static_cast<btBvhTriangleMeshShape*>(m->shape.get())->processAllTriangles(&g, llo, lhi);
-      if (g.overflow) {
-        overflow = true;
-        break;
-      }
-    }
-    if (!overflow) {
-      patch.lo = vec(blo);
-      patch.hi = vec(bhi);
-      patch.version = I.static_mesh_version;
-      patch.mask = mask;
-      patch.reach = reach;
-      return true;
-    }
-    if (reach == 0.0f) break;
-    reach = reach < 0.1f ? 0.0f : reach * 0.25f;
-  }
-  patch.triangles.clear();
-  patch.version = 0;
-  patch.reach = 0.0f;
-  return false;
-}
-
-bool patch_covers(const GroundPatch& patch, const WorldImpl& I, LayerMask mask, const btVector3& lo,
-                  const btVector3& hi) {
-  return patch.version == I.static_mesh_version && patch.mask == mask && inside(lo, hi, bt(patch.lo), bt(patch.hi));
-}
-
-// The nearest of the patch's triangles along the ray, handed to the callback as a mesh hit.
-void ray_through_patch(const GroundPatch& patch, RayCallback& cb, const btVector3& lo, const btVector3& hi) {
-  MeshRay ray(cb.from, cb.to);
-  ray.m_hitFraction = cb.m_closestHitFraction;
-  const ColliderState* best = nullptr;
-  for (const GroundPatch::Triangle& t : patch.triangles) {
-    if (!overlaps(bt(t.lo), bt(t.hi), lo, hi)) continue;
-    btVector3 v[3] = {bt(t.a), bt(t.b), bt(t.c)};
-    const float fraction = ray.m_hitFraction;
-    ray.processTriangle(v, 0, t.index);
-    if (ray.m_hitFraction < fraction) best = static_cast<const ColliderState*>(t.mesh);
-  }
-  if (!best || ray.m_hitFraction >= cb.m_closestHitFraction) return;
-  const btCollisionObject* o = best->object.get();
-  btCollisionWorld::LocalShapeInfo info{-1, ray.triangle};
-  btCollisionWorld::LocalRayResult r(o, &info, ray.normal, ray.m_hitFraction);
-  cb.addSingleResult(r, true);
-}
 
 // Each static mesh's own tree, walked for the ray in the mesh's space.
 void ray_through_meshes(const WorldImpl& I, RayCallback& cb, LayerMask mask, const btVector3& lo,
@@ -479,9 +344,15 @@ bool PhysicsWorld::raycast_ignoring(const Vec3& origin, const Vec3& direction, f
   hi.setMax(cb.to);
   const bool patched = patch && (patch_covers(*patch, I, mask, lo, hi) || gather_patch(I, *patch, mask, lo, hi, origin));
   if (patch) patch->last_origin = origin;
-  if (patched)
-    ray_through_patch(*patch, cb, lo, hi);
-  else
+  if (patched) {
+    const PatchHit h = ray_through_patch(*patch, cb.from, cb.to, cb.m_closestHitFraction, lo, hi);
+    if (h.mesh) {
+      const btCollisionObject* o = h.mesh->object.get();
+      btCollisionWorld::LocalShapeInfo info{-1, h.triangle};
+      btCollisionWorld::LocalRayResult r(o, &info, h.normal, h.fraction);
+      cb.addSingleResult(r, true);
+    }
+  } else
     ray_through_meshes(I, cb, mask, lo, hi);
   NearRay near;
   near.cb = &cb;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/physics/ground_patch.h"
 #include "engine/physics/layers.h"
 
 namespace engine {
@@ -25,27 +26,6 @@ struct RaycastHit {
 };
 
 inline constexpr float kInfiniteDistance = 1.0e6f;
-
-// The static ground around a short ray that is cast again and again from nearly the same place (a
-// wheel's suspension ray): the triangles of the standalone triangle meshes inside a box around
-// the ray, gathered once and reused while the ray stays inside that box and no static mesh has
-// been added, removed or moved. A ray through a patch meets exactly what the meshes' own trees
-// would give it (the patch holds every triangle whose bounds reach the box), at the cost of a few
-// box tests instead of a tree walk. Filled and read by PhysicsWorld::raycast_ignoring only.
-struct GroundPatch {
-  struct Triangle {
-    Vec3 a, b, c;           // world space
-    Vec3 lo, hi;            // its bounds
-    const void* mesh;       // the mesh collider's physics state
-    int index;              // in the mesh
-  };
-  std::vector<Triangle> triangles;
-  Vec3 lo{0, 0, 0}, hi{0, 0, 0};  // the box the triangles were gathered for
-  Vec3 last_origin{0, 0, 0};
-  std::uint64_t version = 0;      // of the world's static meshes when gathered; 0 = empty
-  LayerMask mask = 0;
-  float reach = 0.0f;             // how far past the ray the box was grown, m
-};
 
 bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
              float max_distance = kInfiniteDistance, LayerMask mask = kAllLayers,

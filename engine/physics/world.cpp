@@ -39,6 +39,10 @@ WorldImpl::WorldImpl() {
   // Split impulse keeps penetration recovery out of the velocities: a box resting on the ground
   // does not gain the small upward kicks that read as jitter.
   world.getSolverInfo().m_splitImpulse = 1;
+  // Only moving things get their bounds refreshed by a step; a static collider's are refreshed
+  // when game code moves it (sync_transforms). A city's hundreds of buildings then cost nothing
+  // per step.
+  world.setForceUpdateAllAabbs(false);
 }
 
 void bump_static_meshes(WorldImpl& I) {
@@ -409,7 +413,9 @@ void attach(WorldImpl& I, ColliderState& s, BodyState* body) {
   if (c.is_trigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   flags |= body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
   obj->setCollisionFlags(flags);
-  if (body) obj->setActivationState(DISABLE_DEACTIVATION);
+  // A static collider never moves by itself: asleep, the step leaves its bounds alone (it still
+  // meets every awake body).
+  obj->setActivationState(body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   s.object = std::move(obj);
   if (body) place_rider(s);
   else s.object->setWorldTransform(world_pose(c));
@@ -576,7 +582,10 @@ void sync_joint(WorldImpl& I, JointState& j) {
     const float twist = c.twist_limit() > 0 ? c.twist_limit() * kDeg2Rad : SIMD_PI * 0.99f;
     std::unique_ptr<btConeTwistConstraint> ct;
     if (b) ct = std::make_unique<btConeTwistConstraint>(*a->body, *b->body, frame_a, frame_b);
-    else ct = std::make_unique<btConeTwistConstraint>(*a->body, frame_a);
+    // Held to the world: Bullet's one-body form would read frame_a, a frame in the body's own
+    // space, as a world frame and pull the anchor to that place; the world's fixed body takes the
+    // world frame of the anchor instead.
+    else ct = std::make_unique<btConeTwistConstraint>(*a->body, btTypedConstraint::getFixedBody(), frame_a, frame_b);
     ct->setLimit(swing, swing, twist);
     j.constraint = std::move(ct);
   } else if (b) {
@@ -878,7 +887,9 @@ void process_contacts(PhysicsWorld& w) {
         enter ? c.on_trigger_enter(t) : c.on_trigger_stay(t);
       });
   }
-  for (auto& [key, pair] : hits) {
+  for (auto& hit : hits) {
+    const auto& key = hit.first;
+    const auto& pair = hit.second;
     if (!I.contacts.count(key)) continue;
     const Collision for_a = make_collision(pair, true);
     const Collision for_b = make_collision(pair, false);

@@ -7,6 +7,7 @@
 // It is made on first use by any physics component; tests and game code may create it earlier to
 // set gravity or the layer collision matrix.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,11 @@ class PhysicsWorld : public System {
   // nothing moved).
   void sync_transforms();
 
+  // A hash of every body's pose (position and rotation, bit for bit, in the order the bodies'
+  // objects were created). The same scenario run twice at a fixed step gives the same hash after
+  // the same number of steps; anything that makes a run differ (an unordered container, a clock,
+  // uninitialised state) shows up as a different hash.
+  std::uint64_t pose_hash() const;
   // Number of bodies and colliders the world holds (for tests of clean-up).
   int body_count() const;
   int collider_count() const;
@@ -87,5 +93,8 @@ class PhysicsWorld : public System {
   Engine& engine_;
   std::unique_ptr<physics_detail::WorldImpl> impl_;
 };
+
+// pose_hash() of the current engine's world; the hash of no bodies when it has none.
+std::uint64_t world_pose_hash();
 
 }  // namespace engine

@@ -24,6 +24,7 @@ struct Material {
   MaterialLook look = MaterialLook::Lit;
   float metallic = 0.0f;       // 0..1, a hint for the renderer's specular term
   float smoothness = 0.3f;     // 0..1
+  float stars = 0.0f;          // look Sky: how starry the sky above the horizon is, 0..1 (0 by day)
 
   static std::shared_ptr<Material> make(std::string name, Vec4 color, MaterialLook look = MaterialLook::Lit) {
     auto m = std::make_shared<Material>();

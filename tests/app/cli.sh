@@ -23,6 +23,8 @@ check 2 "--scene 77: no such scene" --headless --scene 77 --frames 1
 check 2 "cannot be read" --headless --script "$work/missing.scn"
 check 2 "bad_verb.scn:2: unknown verb 'fly'" --headless --script "$work/bad_verb.scn"
 check 1 "seen:     scene 0" --headless --prefs "$work/cli.db" --script "$work/wrong_scene.scn"
+check 2 "--render-scale needs a number from 0.25 to 1, got '0.1'" --headless --render-scale 0.1 --frames 1
+check 2 "--render-scale needs a number from 0.25 to 1, got 'nan'" --headless --render-scale nan --frames 1
 check 2 "--level needs a value" --headless --level
 # A level that cannot be read is refused and the game goes on at the main menu.
 check 0 "Level levels/no_such_level.json refused." --headless --prefs "$work/cli.db" --level no_such_level --frames 3

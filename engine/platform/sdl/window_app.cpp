@@ -20,6 +20,7 @@ namespace {
 
 WindowFrameStats g_stats;
 bool g_shadows = true;
+float g_render_scale = 1.0f;
 gl::SceneRenderer* g_renderer = nullptr;
 
 // The window as one of the engine's systems: it delivers the interface's clicks in the input
@@ -28,6 +29,7 @@ class WindowSystem : public System {
  public:
   WindowSystem(Engine& e, SDL_Window* w, SDL_GLContext ctx) : e_(e), window_(w), ui_(w, ctx) {
     renderer_.set_shadows_enabled(g_shadows);
+    renderer_.set_render_scale(g_render_scale);
     g_renderer = &renderer_;
     e_.add_system(this);
   }
@@ -47,7 +49,8 @@ class WindowSystem : public System {
     drawn_h_ = h;
     unswapped_ = true;
     const auto& st = renderer_.stats();
-    g_stats = {st.draw_calls, st.shadow_draw_calls, ui_.draw_calls(), st.triangles, w, h, st.shadow_draw_calls > 0};
+    g_stats = {st.draw_calls, st.shadow_draw_calls, ui_.draw_calls(), st.triangles, w, h, st.shadow_draw_calls > 0,
+               st.batches_built, st.culled};
   }
 
   gl::SceneRenderer& renderer() { return renderer_; }
@@ -80,6 +83,11 @@ WindowFrameStats last_window_stats() { return g_stats; }
 void set_window_shadows(bool on) {
   g_shadows = on;
   if (g_renderer) g_renderer->set_shadows_enabled(on);
+}
+
+void set_window_render_scale(float scale) {
+  g_render_scale = scale;
+  if (g_renderer) g_renderer->set_render_scale(scale);
 }
 
 int run_windowed(Engine& e, const WindowOptions& o, const std::function<bool(Engine&)>& per_frame) {
@@ -189,6 +197,7 @@ int run_windowed(Engine& e, const WindowOptions& o, const std::function<bool(Eng
       const Uint64 now = SDL_GetPerformanceCounter();
       float dt = first ? 1.0f / 60.0f : static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
       dt = std::clamp(dt, 0.0f, 0.1f);
+      if (o.fixed_frame_time > 0.0f) dt = o.fixed_frame_time;
       last = now;
       first = false;
 

@@ -6,7 +6,8 @@
 // per_frame returns false:
 //   1. pump SDL events: keys, controllers and touches into engine::Input; mouse and fingers to the
 //      interface as pointers; F11 toggles full screen; resizes take effect on the next draw
-//   2. e.frame(dt) with the measured frame time, clamped to 0..0.1 s (the first frame uses 1/60).
+//   2. e.frame(dt) with the measured frame time, clamped to 0..0.1 s (the first frame uses 1/60),
+//      or WindowOptions::fixed_frame_time when set (benches that must draw the same frames)
 //      The engine's drawing phase draws the world and the interface into the back buffer.
 //   3. per_frame(e): the scenario runner's hook (it may take a screenshot of the frame just drawn)
 //   4. present the frame (swap), then wait out the frame cap if one is set
@@ -28,6 +29,7 @@ struct WindowOptions {
   bool fullscreen = false;         // desktop full screen
   bool vsync = true;
   int frame_cap = 0;               // frames per second at most; 0: no cap
+  float fixed_frame_time = 0.0f;   // seconds each frame advances the game by; 0: as measured
 };
 
 int run_windowed(Engine& e, const WindowOptions& o, const std::function<bool(Engine&)>& per_frame);
@@ -40,10 +42,15 @@ struct WindowFrameStats {
   int triangles = 0;
   int width = 0, height = 0;     // drawable pixels
   bool shadows = false;          // the sun's shadow map was drawn
+  int batches_built = 0;         // batches of small meshes built and uploaded for the frame
+  int culled = 0;                // sub-meshes left out as outside the view or the draw distance
 };
 WindowFrameStats last_window_stats();
 
 // Switches the world's shadow map on or off in the running window (and in windows opened later).
 void set_window_shadows(bool on);
+// Draws the world at this fraction of the window's pixels on each side (0.25..1, scaled up to the
+// window; the interface stays at full size), in the running window and in windows opened later.
+void set_window_render_scale(float scale);
 
 }  // namespace engine

@@ -323,8 +323,9 @@ void InterfacePass::draw(Engine& e, int width, int height) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
 
   std::vector<Canvas*> roots;
-  for (Canvas* c : e.find_components<Canvas>())
-    if (c->enabled() && !has_canvas_ancestor(c->object())) roots.push_back(c);
+  e.for_each_component<Canvas>([&](Canvas& c) {
+    if (c.enabled() && !has_canvas_ancestor(c.object())) roots.push_back(&c);
+  });
   std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
 
   std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
@@ -457,8 +458,7 @@ void InterfacePass::draw(Engine& e, int width, int height) {
   }
 
   // Components that draw their own interface.
-  for (Component* c : e.find_components<Component>())
-    if (c->is_active_and_enabled() && c->started()) c->on_interface();
+  e.run_interface();
 
   ImGui::Render();
   ImDrawData* dd = ImGui::GetDrawData();

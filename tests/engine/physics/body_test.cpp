@@ -277,3 +277,48 @@ TEST_F(BodyTest, ChildCollidersGiveTheBodyItsInertiaAndItRests) {
     EXPECT_LT(glm::length(rb.velocity()), 0.05f);
   }
 }
+
+namespace {
+
+// A joint with limits and no connected body holds its anchor where it was in the world, wherever
+// its body stands (not at the anchor's local coordinates read as world ones).
+TEST_F(BodyTest, ALimitedJointWithoutABodyHoldsItsAnchorInPlace) {
+  for (const Vec3 at : {Vec3(0, 2, 0), Vec3(60, 2, -25)}) {
+    RigidBody& b = box(at, Vec3(1, 0.4f, 3), 200.0f);
+    auto& j = b.object().add_component<ConfigurableJoint>();
+    j.set_anchor(Vec3(0, 0, 2.0f));
+    j.set_swing_limit(60.0f);
+    const Vec3 anchor = b.object().node().transform_point(j.anchor());
+    run(2.0f);
+    const Vec3 now = b.object().node().transform_point(j.anchor());
+    EXPECT_LT(glm::length(now - anchor), 0.05f) << "body at " << at.x << ", " << at.z;
+    engine::destroy(b.object());
+    run(0.1f);
+  }
+}
+
+// A static trigger moved under a rigid body rides with it from then on: it leaves the colliders it
+// was touching and meets what the body meets.
+TEST_F(BodyTest, ATriggerMovedUnderABodyRidesWithIt) {
+  struct Counter : Component {
+    int enters = 0, exits = 0;
+    void on_trigger_enter(Collider&) override { ++enters; }
+    void on_trigger_exit(Collider&) override { ++exits; }
+  };
+  RigidBody& mover = box(Vec3(0, 0.5f, 0), Vec3(1, 1, 1), 50.0f);
+  SceneObject& trig = e.create_object("Trigger");
+  trig.node().set_position(Vec3(0, 0.5f, 0));
+  trig.add_component<BoxCollider>(Vec3(2, 2, 2)).set_trigger(true);
+  auto& count = trig.add_component<Counter>();
+  run(0.1f);
+  ASSERT_EQ(count.enters, 1);
+  trig.node().set_parent(&mover.object().node(), true);
+  run(0.1f);
+  EXPECT_EQ(count.exits, 1) << "a body and the trigger riding on it never meet";
+  mover.set_velocity(Vec3(3, 0, 0));
+  run(1.0f);
+  EXPECT_NEAR(trig.node().position().x, mover.object().node().position().x, 1e-3f);
+  EXPECT_EQ(count.enters, 1);
+}
+
+}  // namespace

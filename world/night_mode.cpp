@@ -1,0 +1,38 @@
+#include "world/night_mode.h"
+
+#include "engine/core/engine.h"
+#include "engine/render/lighting.h"
+
+namespace {
+engine::SceneObject* spawn_rig(const engine::Template& t) {
+  if (!t) return nullptr;
+  engine::SceneObject& o = engine::spawn(t, {0, 0, 0}, engine::Quat{1, 0, 0, 0});
+  o.set_active(true);
+  return &o;
+}
+}  // namespace
+
+void NightMode::on_start() {
+  if (engine::scene_index() != 1) return;
+  instantiatedobj = spawn_rig(LightDay);
+  if (SkyDay) engine::Engine::current().lighting().sky = SkyDay;
+  night_ = false;
+}
+
+void NightMode::Switch(const std::shared_ptr<engine::Material>& sky, const engine::Template& rig, float ambient) {
+  auto& lighting = engine::Engine::current().lighting();
+  if (sky) lighting.sky = sky;
+  if (engine::SceneObject* old = instantiatedobj.get()) engine::destroy(*old, time);
+  instantiatedobj = spawn_rig(rig);
+  lighting.ambient_intensity = ambient;
+}
+
+void NightMode::SetNight() {
+  Switch(SkyNight, LightNight, intensitynight);
+  night_ = true;
+}
+
+void NightMode::SetDay() {
+  Switch(SkyDay, LightDay, intensityday);
+  night_ = false;
+}
