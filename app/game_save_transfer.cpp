@@ -10,6 +10,7 @@
 #include "economy/save_file.h"
 #include "engine/prefs/store.h"
 #include "scenes/car_factory.h"
+#include "world/key_bindings.h"
 
 #ifndef DT_VERSION
 #define DT_VERSION "dev"
@@ -22,7 +23,18 @@ constexpr std::size_t kMaxSaveBytes = 1 << 20;  // a save is a few kilobytes
 save_file::Catalogue catalogue() {
   std::vector<std::string> cars;
   for (const auto& spec : vehicle_specs()) cars.push_back(spec.object);
-  return save_file::Catalogue::standard(cars);
+  save_file::Catalogue c = save_file::Catalogue::standard(cars);
+  // The rebound keys: a key's name ("G", "LeftShift"); a name that is no key reads as the
+  // default when the game loads it.
+  for (const KeyAction& a : key_actions()) {
+    save_file::KeyRule r;
+    r.key = std::string("key.") + a.id;
+    r.type = save_file::KeyRule::Type::Text;
+    r.lo = 1;
+    r.hi = 16;
+    c.add(std::move(r));
+  }
+  return c;
 }
 
 int refuse(const std::string& what) {

@@ -16,6 +16,7 @@ pref int vehicle3color 6
 pref string LicensePlate "DT 26"
 pref float Comet_FrontCamber 3.5
 pref int coin7 1
+pref string key.boost G
 SCN
 cat > "$work/read.scn" <<'SCN'
 scene 0
@@ -25,6 +26,7 @@ expect pref int vehicle3color 6
 expect pref string LicensePlate "DT 26"
 expect pref float Comet_FrontCamber 3.5
 expect pref int coin7 1
+expect pref string key.boost G
 SCN
 "$game" --headless --prefs "$work/a.db" --script "$work/write.scn" >/dev/null || fail "writing the save"
 "$game" --prefs "$work/a.db" --export-save "$work/save.json" >/dev/null || fail "--export-save"
