@@ -242,8 +242,17 @@ void build_main_menu(engine::Engine& e) {
         buy = [wallet] { if (wallet) wallet->BuyVehicle2(); };
       } else {
         caption = "BUY  " + cash(price);
-        buy = [wallet, dialog, n, price] {
+        buy = [wallet, dialog, gift_ref, n, price] {
           if (!wallet || !*dialog) return;
+          if (wallet->Cash < price) {
+            // No YES that would do nothing: say what is missing and how to get it.
+            std::function<void()> video;
+            if (gift_ref && gift_ref->freecash != 1) video = [gift_ref] { if (gift_ref) gift_ref->GetCash(); };
+            (*dialog)->Refuse(std::string(garage_cars::display_name(n)) + " costs " + cash(price) + ": you are " +
+                                  cash(price - wallet->Cash) + " short",
+                              std::move(video));
+            return;
+          }
           (*dialog)->Ask("Buy " + std::string(garage_cars::display_name(n)) + " for " + cash(price) + "? You have " +
                           cash(wallet->Cash),
                       [wallet, n] { if (wallet) wallet->BuyVehicle(n); });
@@ -418,16 +427,30 @@ void build_main_menu(engine::Engine& e) {
   // A dimmed screen behind it, so that the showroom's controls read as out of reach.
   auto& dlg = kit::panel("ConfirmDialog", dialog_canvas, {0.5f, 0.5f}, {0, 0}, {1920, 1080}, {0, 0, 0, 0.55f});
   auto& box = kit::panel("ConfirmBox", dlg, {0.5f, 0.5f}, {0, 0}, {1000, 400}, {0.06f, 0.07f, 0.1f, 0.98f});
-  kit::label("ConfirmTitle", box, {0.5f, 0}, {0, 34}, {940, 56}, "ARE YOU SURE?", 44).bold = true;
+  auto& title = kit::label("ConfirmTitle", box, {0.5f, 0}, {0, 34}, {940, 56}, "ARE YOU SURE?", 44);
+  title.bold = true;
   // One line for the question with the price and the balance (the longest fits at this size).
   auto& question = kit::label("ConfirmText", box, {0.5f, 0}, {0, 116}, {940, 100}, "", 36);
+  // When the cash is short: where it comes from.
+  auto& earn = kit::label("ConfirmEarn", box, {0.5f, 0}, {0, 186}, {940, 60},
+                          "The city pays for races, speed cameras and coins", 30);
+  earn.color = kit::kAccent;
+  earn.object().set_active(false);
   auto& dc = dlg.add_component<ConfirmDialog>();
+  dc.ConfirmTitle = &title;
   dc.ConfirmText = &question;
+  dc.ConfirmEarn = &earn;
   engine::Ref<ConfirmDialog> dialog_ref(dc);
-  kit::button("ConfirmYes", box, {0.5f, 1}, {-170, -44}, {300, 96}, "YES", kit::kGo, [dialog_ref] { if (dialog_ref) dialog_ref->Yes(); },
-              40);
-  kit::button("ConfirmNo", box, {0.5f, 1}, {170, -44}, {300, 96}, "NO", kit::kDanger, [dialog_ref] { if (dialog_ref) dialog_ref->No(); },
-              40);
+  auto& yes = kit::button("ConfirmYes", box, {0.5f, 1}, {-170, -44}, {300, 96}, "YES", kit::kGo,
+                          [dialog_ref] { if (dialog_ref) dialog_ref->Yes(); }, 40);
+  auto& video = kit::button("ConfirmVideo", box, {0.5f, 1}, {-170, -44}, {300, 96}, "VIDEO  +3,000 $", kit::kBlue,
+                            [dialog_ref] { if (dialog_ref) dialog_ref->Video(); }, 34);
+  video.object().set_active(false);
+  auto& no = kit::button("ConfirmNo", box, {0.5f, 1}, {170, -44}, {300, 96}, "NO", kit::kDanger,
+                         [dialog_ref] { if (dialog_ref) dialog_ref->No(); }, 40);
+  dc.ConfirmYes = &yes.object();
+  dc.ConfirmVideo = &video.object();
+  if (auto* t = no.object().find_child("ConfirmNoText")) dc.ConfirmNoText = t->get_component<engine::TextLabel>();
   dlg.set_active(false);
   *dialog = dialog_ref;
 
