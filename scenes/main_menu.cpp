@@ -9,6 +9,8 @@
 
 #include "scenes/main_menu.h"
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -85,6 +87,34 @@ class TuningSliders : public engine::Behaviour {
       if (auto* pw = w->WheelCollider(); pw && rear_travel) rear_travel->set_value_silently(pw->suspension_distance);
     }
   }
+};
+
+// A tuning slider's value in its unit, next to the slider: camber in degrees ("+1.5°"),
+// suspension travel in centimetres ("30 cm"). Shown on every change and every frame, so a value
+// set without listeners (the car's stored tuning) reads right as well.
+std::string camber_text(float degrees) {
+  char buf[32];
+  // Rounded first, so that a value just below zero reads "+0.0", not "-0.0".
+  const double tenths = std::round(static_cast<double>(degrees) * 10.0) / 10.0 + 0.0;
+  std::snprintf(buf, sizeof buf, "%+.1f°", tenths);
+  return buf;
+}
+std::string travel_text(float metres) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f cm", static_cast<double>(metres) * 100.0);
+  return buf;
+}
+
+class SliderReadout : public engine::Behaviour {
+ public:
+  engine::Ref<engine::Slider> slider;
+  engine::Ref<engine::TextLabel> label;
+  std::string (*format)(float) = nullptr;
+  void show() {
+    if (slider && label && format) label->text = format(slider->value());
+  }
+  void on_enable() override { show(); }
+  void on_frame() override { show(); }
 };
 
 VKT_CarControllerV3* player_controller() {
@@ -281,23 +311,35 @@ void build_main_menu(engine::Engine& e) {
       const char* caption;
       float lo, hi, value;
       void (*set)(VKT_CarControllerV3*, float);
+      std::string (*format)(float);
     };
     const SliderRow rows[] = {
-        {"FrontCamber", "Front camber", stored::kCamberMin, stored::kCamberMax, 0, &LoadStats::SetFrontCambers},
-        {"RearCamber", "Rear camber", stored::kCamberMin, stored::kCamberMax, 0, &LoadStats::SetRearCambers},
+        {"FrontCamber", "Front camber", stored::kCamberMin, stored::kCamberMax, 0, &LoadStats::SetFrontCambers, &camber_text},
+        {"RearCamber", "Rear camber", stored::kCamberMin, stored::kCamberMax, 0, &LoadStats::SetRearCambers, &camber_text},
         {"FrontSuspension", "Front suspension", stored::kTravelMin, stored::kTravelMax, 0.2f,
-         &LoadStats::SetFrontSuspensionsDistances},
+         &LoadStats::SetFrontSuspensionsDistances, &travel_text},
         {"RearSuspension", "Rear suspension", stored::kTravelMin, stored::kTravelMax, 0.2f,
-         &LoadStats::SetRearSuspensionsDistances},
+         &LoadStats::SetRearSuspensionsDistances, &travel_text},
     };
     engine::Ref<engine::Slider>* targets[] = {&tsl.front_camber, &tsl.rear_camber, &tsl.front_travel, &tsl.rear_travel};
     for (int i = 0; i < 4; ++i) {
       const SliderRow& r = rows[i];
       kit::label(std::string(r.name) + "Label", tuning, {0, 0}, {30, 80.0f + i * 100}, {440, 36}, r.caption, 28,
                  engine::TextLabel::Align::Left);
+      auto& value = kit::label(std::string(r.name) + "Value", tuning, {0, 0}, {30, 80.0f + i * 100}, {440, 36}, "", 28,
+                               engine::TextLabel::Align::Right);
+      value.color = kit::kAccent;
       auto& s = kit::slider(r.name, tuning, {0, 0}, {30, 118.0f + i * 100}, {440, 44}, r.lo, r.hi, r.value);
+      auto& readout = value.object().add_component<SliderReadout>();
+      readout.slider = &s;
+      readout.label = &value;
+      readout.format = r.format;
+      engine::Ref<SliderReadout> readout_ref(readout);
       auto set = r.set;
-      s.add_listener([set](float v) { set(player_controller(), v); });
+      s.add_listener([set, readout_ref](float v) {
+        set(player_controller(), v);
+        if (readout_ref) readout_ref->show();
+      });
       *targets[i] = &s;
     }
     engine::Ref<SaveStats> saver(save_stats);
