@@ -9,6 +9,7 @@
 
 #include "scenes/main_menu.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -112,6 +113,28 @@ class SliderReadout : public engine::Behaviour {
   std::string (*format)(float) = nullptr;
   void show() {
     if (slider && label && format) label->text = format(slider->value());
+  }
+  void on_enable() override { show(); }
+  void on_frame() override { show(); }
+};
+
+// Marks what the car wears now in its paint shop: a frame around the body colour, the wheel
+// colour and the glass whose codes the shop holds (none for a code 0: the factory's choice).
+class PaintMarks : public engine::Behaviour {
+ public:
+  engine::Ref<ColorChanger> shop;
+  std::array<engine::Ref<engine::SceneObject>, 8> body, wheels;
+  std::array<engine::Ref<engine::SceneObject>, 3> glass;
+  void show() {
+    const ColorChanger* c = shop.get();
+    if (!c) return;
+    auto mark = [](auto& marks, int code) {
+      for (std::size_t i = 0; i < marks.size(); ++i)
+        if (engine::SceneObject* m = marks[i].get()) m->set_active(static_cast<int>(i) + 1 == code);
+    };
+    mark(body, c->vehiclecolor());
+    mark(wheels, c->vehiclewheels());
+    mark(glass, c->vehiclewindow());
   }
   void on_enable() override { show(); }
   void on_frame() override { show(); }
@@ -385,9 +408,27 @@ void build_main_menu(engine::Engine& e) {
         {"bluecolor", "bluecolorwheels", &shop->blue},      {"greencolor", "greencolorwheels", &shop->green},
         {"yellowcolor", "yellowcolorwheels", &shop->yellow}, {"redcolor", "redcolorwheels", &shop->red},
         {"pinkcolor", "pinkcolorwheels", &shop->pink},      {"orangecolor", "orangecolorwheels", &shop->orange}};
+    auto& marks = shop_panel.add_component<PaintMarks>();
+    marks.shop = shop_ref;
+    // The frame that marks a worn choice: created before its control, so that it draws behind it
+    // and shows as a ring around it.
+    auto worn = [&shop_panel](const std::string& control, Vec2 at, Vec2 size) -> engine::SceneObject* {
+      // A white ring with a dark gap inside it, so that it reads around a white swatch too.
+      auto& frame = kit::panel(control + "Worn", shop_panel, {0, 0}, at - Vec2{7, 7}, size + Vec2{14, 14},
+                               {1, 1, 1, 1});
+      frame.get_component<engine::RectPlacement>()->pivot = {0, 0};
+      frame.get_component<engine::Image>()->corner_radius = 20.0f;
+      auto& gap = kit::panel(control + "WornGap", frame, {0.5f, 0.5f}, {0, 0}, size + Vec2{6, 6},
+                             {0.04f, 0.05f, 0.07f, 1});
+      gap.get_component<engine::Image>()->corner_radius = 16.0f;
+      frame.set_active(false);
+      return &frame;
+    };
     for (int i = 0; i < 8; ++i) {
       const Vec2 at{26.0f + (i % 4) * 124.0f, 62.0f + (i / 4) * 70.0f};
       const Vec2 wat{26.0f + (i % 4) * 124.0f, 260.0f + (i / 4) * 70.0f};
+      marks.body[i] = worn(swatches[i].body_op, at, {112, 60});
+      marks.wheels[i] = worn(swatches[i].wheel_op, wat, {112, 60});
       auto& bb = kit::button(swatches[i].body_op, shop_panel, {0, 0}, at, {112, 60}, "100 $", *swatches[i].colour,
                              op(swatches[i].body_op), 24);
       bb.object().get_component<engine::RectPlacement>()->pivot = {0, 0};
@@ -412,6 +453,7 @@ void build_main_menu(engine::Engine& e) {
       Vec4 c = *glass[i].colour;
       c.a = 1.0f;
       c = c * 0.6f + Vec4{0.15f, 0.17f, 0.22f, 0.4f};
+      marks.glass[i] = worn(glass[i].name, {26.0f + i * 166.0f, 458.0f}, {156, 70});
       auto& gb = kit::button(glass[i].name, shop_panel, {0, 0}, {26.0f + i * 166.0f, 458.0f}, {156, 70},
                              glass[i].caption, c, op(glass[i].name), 24);
       gb.object().get_component<engine::RectPlacement>()->pivot = {0, 0};
