@@ -1,15 +1,20 @@
 // vehicle_step: what one car costs per physics step, our PhysicsWheel rig against Bullet's own
 // btRaycastVehicle, on the same 20,000-triangle static mesh ground, in the same run.
 //
-// Each section builds N cars (1, 10, 50, 200) on a grid 25 m apart, lets them settle, then drives
-// them in circles (rear-wheel drive, 15° of steer, held near 36 km/h) and times the physics steps.
+// Each section builds N cars (1, 10, 50, 200, 1000) on a grid 25 m apart, lets them settle, then
+// drives them in circles (rear-wheel drive, 15° of steer, held near 36 km/h) and times the physics
+// steps. The ground is always 100 x 100 cells (20,000 triangles) of 5 m; for more cars than a
+// 15-wide grid holds on it the cells grow so that every circle stays on the ground.
 // Printed: microseconds per car per step for each section and N; the last line is
 //   ratio vehicle_step: ours / Bullet's at N = 50   (goal: at most 0.80)
 // The game car section adds the game's own car (vehicle 1 of the car factory: controller, four
 // physics wheels and their VKT_WheelColliders) on the same ground, same step and same N, before
 // that line:
 //   ratio car_step:      game car, aids, sound and damage off / Bullet's at N = 50   (goal: at most 1.0)
-//   ratio full_car_step: the complete game car / Bullet's at N = 50                  (goal: at most 1.3)
+//   ratio full_car_step: the complete game car / Bullet's at N = 50                  (goal: at most 1.0)
+//   ratio car_step_200:  the complete game car / Bullet's at N = 200                 (goal: at most 1.0)
+// and beside the times, the heap each complete car holds once it drives (bytes in use after the
+// warm-up, less those before the first car, over N).
 //
 // The reference vehicle is tuned to match the rig (tests/support/rig_car.h): 1400 kg, the same
 // chassis box and centre of mass, wheel positions, radius, spring, damper and rest length (Bullet
@@ -18,12 +23,15 @@
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -48,9 +56,9 @@ using Clock = std::chrono::steady_clock;
 using test_support::RigCar;
 
 constexpr float kStep = 0.02f;
-constexpr int kCells = 100;         // 100 x 100 cells of 5 m, two triangles each: 20,000
-constexpr float kCell = 5.0f;
+constexpr int kCells = 100;         // 100 x 100 cells, two triangles each: 20,000
 constexpr float kSpacing = 25.0f;   // between the circles' centres
+constexpr float kMargin = 50.0f;    // ground beyond the outermost circles' centres
 constexpr float kCruise = 10.0f;    // m/s held while circling
 constexpr float kSteerDeg = 15.0f;
 constexpr int kWarmupSteps = 100;
@@ -60,15 +68,20 @@ struct Grid {
   std::vector<std::uint32_t> indices;
 };
 
+// Cars per row of the layout: 15 up to 225 cars, a square beyond.
+int columns_for(int n) { return std::max(15, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))))); }
+// Cell size of a ground that holds n cars: 5 m while that is enough.
+float cell_for(int n) { return std::max(5.0f, 2.0f * ((columns_for(n) - 1) * kSpacing / 2 + kMargin) / kCells); }
+
 // A gently rolling 500 m square so that the rays meet real triangles, not one plane.
 float ground_height(float x, float z) { return 0.05f * std::sin(x * 0.3f) * std::cos(z * 0.2f); }
 
-Grid make_grid() {
+Grid make_grid(float cell) {
   Grid g;
-  const float half = kCells * kCell * 0.5f;
+  const float half = kCells * cell * 0.5f;
   for (int j = 0; j <= kCells; ++j)
     for (int i = 0; i <= kCells; ++i) {
-      const float x = -half + i * kCell, z = -half + j * kCell;
+      const float x = -half + i * cell, z = -half + j * cell;
       g.vertices.emplace_back(x, ground_height(x, z), z);
     }
   for (int j = 0; j < kCells; ++j)
@@ -79,23 +92,38 @@ Grid make_grid() {
   return g;
 }
 
-engine::Vec3 slot(int k) {
-  const int cols = 15;
-  const float x = -175.0f + (k % cols) * kSpacing;
-  const float z = -175.0f + (k / cols) * kSpacing;
+// Car k of n: rows of columns_for(n) from the corner at (-a, -a), a = (columns - 1) * 25 m / 2.
+engine::Vec3 slot(int k, int n) {
+  const int cols = columns_for(n);
+  const float corner = -(cols - 1) * kSpacing / 2;
+  const float x = corner + (k % cols) * kSpacing;
+  const float z = corner + (k / cols) * kSpacing;
   return engine::Vec3(x, ground_height(x, z), z);
+}
+
+// The heap in use, bytes.
+std::size_t heap_in_use() { return mallinfo2().uordblks; }
+
+// The ground for each count, made once.
+const Grid& grid_for(int n) {
+  static std::map<float, Grid> made;
+  const float cell = cell_for(n);
+  auto it = made.find(cell);
+  if (it == made.end()) it = made.emplace(cell, make_grid(cell)).first;
+  return it->second;
 }
 
 int steps_for(int n) { return std::clamp(40000 / n, 250, 4000); }
 
 // --- ours -------------------------------------------------------------------------------------
 
-double run_ours(const Grid& grid, int n) {
+double run_ours(int n) {
+  const Grid& grid = grid_for(n);
   engine::Engine e;
   engine::SceneObject& ground = e.create_object("Ground");
   ground.add_component<engine::MeshCollider>().set_triangles(grid.vertices, grid.indices);
   std::vector<RigCar> cars;
-  for (int k = 0; k < n; ++k) cars.push_back(test_support::make_rig_car(e, slot(k), 0.0f));
+  for (int k = 0; k < n; ++k) cars.push_back(test_support::make_rig_car(e, slot(k, n), 0.0f));
   auto control = [&] {
     for (const RigCar& c : cars) c.drive(c.forward_kmh() / 3.6f < kCruise ? 250.0f : 0.0f, 0.0f, kSteerDeg);
   };
@@ -192,9 +220,10 @@ struct BulletScene {
   }
 };
 
-double run_bullet(const Grid& grid, int n) {
+double run_bullet(int n) {
+  const Grid& grid = grid_for(n);
   BulletScene scene(grid);
-  for (int k = 0; k < n; ++k) scene.add_car(slot(k));
+  for (int k = 0; k < n; ++k) scene.add_car(slot(k, n));
   auto control = [&] {
     for (auto& v : scene.vehicles) {
       const float kmh = v->getCurrentSpeedKmHour();
@@ -259,20 +288,24 @@ template <class T> void disable_all(engine::SceneObject& car) {
 
 struct CarRun {
   double total = 0, components = 0, world = 0, rest = 0;  // us per car per step
+  double heap = 0;                                        // bytes per car
 };
 
-CarRun run_game_car(const Grid& grid, int n, CarKit kit) {
+CarRun run_game_car(int n, CarKit kit) {
+  const Grid& grid = grid_for(n);
   StepMark before_world, after_world;  // outlive the engine, which may still call them
   engine::Engine e;
   e.time().fixed_delta_time = kStep;
   e.add_system(&before_world);
   engine::SceneObject& ground = e.create_object("Ground");
   ground.add_component<engine::MeshCollider>().set_triangles(grid.vertices, grid.indices);
+  engine::PhysicsWorld::of(e).sync_transforms();  // the ground's tree is built before the heap is read
+  const std::size_t heap_before = heap_in_use();
   std::vector<VKT_CarControllerV3*> cars;
   {
     engine::Engine::BuildScope scope(e);  // the fields below are set before on_create reads them
     for (int k = 0; k < n; ++k) {
-      engine::SceneObject& o = e.spawn(vehicle_template(1), slot(k), engine::Quat{1, 0, 0, 0});
+      engine::SceneObject& o = e.spawn(vehicle_template(1), slot(k, n), engine::Quat{1, 0, 0, 0});
       auto* c = o.get_component<VKT_CarControllerV3>();
       c->externalController = true;
       if (kit == CarKit::Lean) {
@@ -301,6 +334,7 @@ CarRun run_game_car(const Grid& grid, int n, CarKit kit) {
     control();
     e.frame(kStep);
   }
+  const double heap = (static_cast<double>(heap_in_use()) - static_cast<double>(heap_before)) / n;
   std::vector<engine::Vec3> start;
   for (VKT_CarControllerV3* c : cars) start.push_back(c->node().position());
   float reach = 0;  // farthest any car got from where the timed run found it, m
@@ -330,11 +364,11 @@ CarRun run_game_car(const Grid& grid, int n, CarKit kit) {
       closest = std::min(closest, glm::length(cars[k]->node().position() - cars[j]->node().position()));
   }
   const double per = 1.0 / steps / n;
-  const CarRun r{us * per, components * per, world * per, rest * per};
-  std::printf("  run %-8s N=%3d  %7.2f us/car-step  (steps %.2f + world %.2f + frame %.2f; mean speed %.1f km/h,"
-              " gear %.1f, reach %.1f m, closest pair %.1f m)\n",
-              kit == CarKit::Lean ? "car" : "full car", n, r.total, r.components, r.world, r.rest, speed / n,
-              gear / n, reach, n > 1 ? closest : 0.0f);
+  const CarRun r{us * per, components * per, world * per, rest * per, heap};
+  std::printf("  run %-8s N=%3d  %7.2f us/car-step  (steps %.2f + world %.2f + frame %.2f; %.1f kB a car; mean speed"
+              " %.1f km/h, gear %.1f, reach %.1f m, closest pair %.1f m)\n",
+              kit == CarKit::Lean ? "car" : "full car", n, r.total, r.components, r.world, r.rest, heap / 1000.0,
+              speed / n, gear / n, reach, n > 1 ? closest : 0.0f);
   return r;
 }
 
@@ -342,32 +376,32 @@ CarRun run_game_car(const Grid& grid, int n, CarKit kit) {
 
 int main(int argc, char** argv) {
   engine::set_log_quiet(true);
-  const Grid grid = make_grid();
   // `vehicle_step car|full_car|rig|bullet N`: one run of one section alone, for a profiler
   // (valgrind --tool=callgrind); no ratios.
   if (argc == 3) {
     const std::string kit = argv[1];
     const int n = std::max(1, std::atoi(argv[2]));
     if (kit == "bullet")
-      run_bullet(grid, n);
+      run_bullet(n);
     else if (kit == "rig")
-      run_ours(grid, n);
+      run_ours(n);
     else
-      run_game_car(grid, n, kit == "car" ? CarKit::Lean : CarKit::Complete);
+      run_game_car(n, kit == "car" ? CarKit::Lean : CarKit::Complete);
     return 0;
   }
   std::printf("vehicle_step: %zu-triangle mesh ground, %d physics steps of %.0f ms per run\n",
-              grid.indices.size() / 3, steps_for(1), kStep * 1000.0f);
+              grid_for(1).indices.size() / 3, steps_for(1), kStep * 1000.0f);
   // The two sections alternate, three rounds each, and keep each one's best: a busy machine
   // slows both alike instead of whichever happened to run at the wrong moment.
-  const int counts[] = {1, 10, 50, 200};
+  const int counts[] = {1, 10, 50, 200, 1000};
+  constexpr int kCounts = 5;
   constexpr int kRounds = 3;
-  double ours[4], bullet[4];
-  for (int i = 0; i < 4; ++i) {
+  double ours[kCounts], bullet[kCounts];
+  for (int i = 0; i < kCounts; ++i) {
     ours[i] = bullet[i] = 1e30;
     for (int r = 0; r < kRounds; ++r) {
-      ours[i] = std::min(ours[i], run_ours(grid, counts[i]));
-      bullet[i] = std::min(bullet[i], run_bullet(grid, counts[i]));
+      ours[i] = std::min(ours[i], run_ours(counts[i]));
+      bullet[i] = std::min(bullet[i], run_bullet(counts[i]));
     }
   }
   std::printf("best of %d, us per car per physics step\n", kRounds);
@@ -388,24 +422,24 @@ int main(int argc, char** argv) {
   const VehicleSpec& spec = vehicle_spec(1);
   std::printf("game car: vehicle 1 \"%s\", %.0f kg, %d gears automatic, throttle %.2f, steer %.2f of the limit\n",
               spec.name.c_str(), spec.mass_kg, spec.totalGears, kCarThrottle, kCarSteer);
-  CarRun lean[4], full[4];
-  double bullet_again[4];
-  for (int i = 0; i < 4; ++i) {
+  CarRun lean[kCounts], full[kCounts];
+  double bullet_again[kCounts];
+  for (int i = 0; i < kCounts; ++i) {
     lean[i].total = full[i].total = bullet_again[i] = 1e30;
     for (int r = 0; r < kRounds; ++r)
       for (int j = 0; j < 3; ++j) switch ((r + j) % 3) {
           case 0: {
-            const CarRun c = run_game_car(grid, counts[i], CarKit::Lean);
+            const CarRun c = run_game_car(counts[i], CarKit::Lean);
             if (c.total < lean[i].total) lean[i] = c;
             break;
           }
           case 1: {
-            const CarRun c = run_game_car(grid, counts[i], CarKit::Complete);
+            const CarRun c = run_game_car(counts[i], CarKit::Complete);
             if (c.total < full[i].total) full[i] = c;
             break;
           }
           default:
-            bullet_again[i] = std::min(bullet_again[i], run_bullet(grid, counts[i]));
+            bullet_again[i] = std::min(bullet_again[i], run_bullet(counts[i]));
         }
   }
   std::printf("best of %d, us per car per physics step (game car: whole engine frame, one step each)\n", kRounds);
@@ -413,7 +447,7 @@ int main(int argc, char** argv) {
   for (int n : counts) std::printf("%8d", n);
   auto row = [](const char* name, auto value) {
     std::printf("\n  %-26s", name);
-    for (int i = 0; i < 4; ++i) std::printf("%8.2f", value(i));
+    for (int i = 0; i < kCounts; ++i) std::printf("%8.2f", value(i));
   };
   row("game car, lean", [&](int i) { return lean[i].total; });
   row("  its components' steps", [&](int i) { return lean[i].components; });
@@ -423,11 +457,13 @@ int main(int argc, char** argv) {
   row("  its components' steps", [&](int i) { return full[i].components; });
   row("  its world step", [&](int i) { return full[i].world; });
   row("  the rest of its frame", [&](int i) { return full[i].rest; });
+  row("  its heap, kB", [&](int i) { return full[i].heap / 1000.0; });
   row("Bullet btRaycastVehicle", [&](int i) { return std::min(bullet[i], bullet_again[i]); });
   std::printf("\n");
-  const double ref50 = std::min(bullet[2], bullet_again[2]);
+  const double ref50 = std::min(bullet[2], bullet_again[2]), ref200 = std::min(bullet[3], bullet_again[3]);
   std::printf("ratio car_step: %.2f\n", ref50 > 0 ? lean[2].total / ref50 : 0.0);
   std::printf("ratio full_car_step: %.2f\n", ref50 > 0 ? full[2].total / ref50 : 0.0);
+  std::printf("ratio car_step_200: %.2f\n", ref200 > 0 ? full[3].total / ref200 : 0.0);
   // -----------------------------------------------------------------------------------------------
 
   std::printf("ratio vehicle_step: %.2f\n", bullet50 > 0 ? ours50 / bullet50 : 0.0);

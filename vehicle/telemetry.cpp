@@ -199,7 +199,8 @@ void CarTelemetry::build_overlay() {
   int row = 0;
   auto plot = [&](const char* name, const char* title, const char* unit, float lo, float hi) -> engine::Plot& {
     auto& o = e.create_object(name, &canvas);
-    o.add_component<engine::RectPlacement>().place({0, 0}, {16, 16.0f + 116.0f * static_cast<float>(row++)}, {460, 108});
+    // Below the HUD's top-left controls (pause, night, day, repair) and the speed-limit sign.
+    o.add_component<engine::RectPlacement>().place({0, 0}, {16, 290.0f + 86.0f * static_cast<float>(row++)}, {460, 80});
     auto& p = o.add_component<engine::Plot>();
     p.title = title;
     p.unit = unit;

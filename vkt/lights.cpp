@@ -44,6 +44,10 @@ void VKT_Light::on_late_frame() {
   VKT_CarState* car = car_.get();
   if (!car) return;
   current_ = Brightness(*car, lightType, tailShare, blinkPeriod);
+  if (current_ == shownBrightness_ && emission == shownEmission_ && intensity == shownIntensity_) return;
+  shownBrightness_ = current_;
+  shownEmission_ = emission;
+  shownIntensity_ = intensity;
   if (lens_) {
     lens_->emission = emission * current_;
     lens_->look = current_ > 0.0f ? engine::MaterialLook::Emissive : darkLook_;

@@ -59,4 +59,9 @@ class VKT_Light : public engine::Behaviour {
   std::shared_ptr<engine::Material> lens_;
   engine::MaterialLook darkLook_ = engine::MaterialLook::Lit;
   float current_ = 0.0f;
+  // What the lens and the beam were last given: a lamp whose brightness, emission and intensity
+  // stay as they were leaves both alone (most lamps, most frames; a city of cars has hundreds).
+  float shownBrightness_ = -1.0f;
+  engine::Vec3 shownEmission_{0.0f};
+  float shownIntensity_ = 0.0f;
 };

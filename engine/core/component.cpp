@@ -20,7 +20,7 @@ void Component::on_interface() { drop_hook(kInterfaceHook); }
 
 void Component::drop_hook(unsigned hook) {
   hooks_ &= ~hook;
-  object_->engine().phase_lists_dirty_ = true;
+  object_->engine().leave_phase(hook, *this);
 }
 
 bool Component::is_active_and_enabled() const {

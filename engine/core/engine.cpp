@@ -108,10 +108,10 @@ void Engine::attach_component(SceneObject& o, std::unique_ptr<Component> c) {
   raw->order_ = next_order_++;
   o.components_.push_back(std::move(c));
   components_.push_back(raw);
-  physics_list_.push_back(raw);
-  frame_list_.push_back(raw);
-  late_list_.push_back(raw);
-  interface_list_.push_back(raw);
+  physics_list_.push_back({raw->order_, raw});
+  frame_list_.push_back({raw->order_, raw});
+  late_list_.push_back({raw->order_, raw});
+  interface_list_.push_back({raw->order_, raw});
   index_component(raw);
   if (build_depth_ > 0) {
     raw->awaiting_build_ = true;
@@ -225,7 +225,12 @@ void Engine::destroy_now(SceneObject& o) {
     }
   o.node().set_parent(nullptr, false);
   for (SceneObject* s : all) {
-    for (auto& c : s->components_) c->expire();
+    for (auto& c : s->components_)
+      if (c->alive()) {
+        c->expire();
+        expired_components_.push_back(c.get());
+      }
+    if (s->alive()) expired_objects_.push_back(s);
     s->expire();
   }
   needs_purge_ = true;
@@ -238,21 +243,40 @@ void Engine::destroy_component_now(Component& c) {
   if (auto* b = dynamic_cast<Behaviour*>(&c)) scheduler_.stop_all(*b);
   if (c.created_) c.on_destroy();
   c.expire();
+  expired_components_.push_back(&c);
   needs_purge_ = true;
 }
 
 void Engine::refresh_phase_lists() {
-  if (!phase_lists_dirty_) return;
-  phase_lists_dirty_ = false;
-  physics_list_.clear();
-  frame_list_.clear();
-  late_list_.clear();
-  interface_list_.clear();
-  for (Component* c : components_) {
-    if (c->hooks_ & Component::kPhysicsHook) physics_list_.push_back(c);
-    if (c->hooks_ & Component::kFrameHook) frame_list_.push_back(c);
-    if (c->hooks_ & Component::kLateFrameHook) late_list_.push_back(c);
-    if (c->hooks_ & Component::kInterfaceHook) interface_list_.push_back(c);
+  // Squeezed only between phases (a phase walks its list by index), and only once the holes are
+  // a good share of the lists.
+  if (phase_holes_ < 64 || phase_holes_ * 4 < physics_list_.size() + frame_list_.size() + late_list_.size() + interface_list_.size()) return;
+  for (auto* list : {&physics_list_, &frame_list_, &late_list_, &interface_list_}) {
+    std::erase_if(*list, [](const PhaseEntry& e) { return e.component == nullptr; });
+    // Most of a scene's components leave every phase on their first frame: give the room back.
+    if (list->capacity() > 2 * list->size() + 64) list->shrink_to_fit();
+  }
+  phase_holes_ = 0;
+}
+
+namespace {
+// The entry of a component in a list kept in creation order, or nullptr.
+template <class List, class OrderOf>
+auto* entry_of(List& list, std::uint64_t order, OrderOf order_of) {
+  auto it = std::lower_bound(list.begin(), list.end(), order,
+                             [&](const auto& e, std::uint64_t o) { return order_of(e) < o; });
+  return (it != list.end() && order_of(*it) == order) ? &*it : nullptr;
+}
+}  // namespace
+
+void Engine::leave_phase(unsigned hook, const Component& c) {
+  auto& list = hook == Component::kPhysicsHook     ? physics_list_
+               : hook == Component::kFrameHook     ? frame_list_
+               : hook == Component::kLateFrameHook ? late_list_
+                                                   : interface_list_;
+  if (PhaseEntry* e = entry_of(list, c.order_, [](const PhaseEntry& x) { return x.order; }); e && e->component == &c) {
+    e->component = nullptr;
+    ++phase_holes_;
   }
 }
 
@@ -300,44 +324,66 @@ void Engine::retag(SceneObject& o, const std::string& old_tag) {
   list.insert(at, &o);
 }
 
-void Engine::unindex_dead_objects() {
-  std::vector<const std::string*> tags;
-  for (const auto& o : objects_)
-    if (!o->alive() && std::find_if(tags.begin(), tags.end(), [&](const std::string* t) { return *t == o->tag_; }) ==
-                           tags.end())
-      tags.push_back(&o->tag_);
-  for (const std::string* t : tags) {
-    auto it = tagged_.find(*t);
+void Engine::unindex_dead_objects(const std::vector<SceneObject*>& dead) {
+  for (SceneObject* o : dead) {
+    auto it = tagged_.find(o->tag_);
     if (it == tagged_.end()) continue;
-    std::erase_if(it->second, [](const SceneObject* x) { return !x->alive(); });
-    if (it->second.empty()) tagged_.erase(it);
+    auto& list = it->second;
+    if (SceneObject** e = entry_of(list, o->order_, [](const SceneObject* x) { return x->order_; }); e && *e == o)
+      list.erase(list.begin() + (e - list.data()));
+    if (list.empty()) tagged_.erase(it);
   }
 }
 
 void Engine::purge() {
   if (!needs_purge_) return;
   needs_purge_ = false;
-  phase_lists_dirty_ = true;  // the lists may point at what is freed below
-  components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                   [](Component* c) { return !c->alive(); }),
-                    components_.end());
-  for (auto& t : type_lists_)
-    if (t) std::erase_if(t->list, [](const Component* c) { return !c->alive(); });
+  std::vector<Component*> dead_comps;
+  std::vector<SceneObject*> dead_objects;
+  dead_comps.swap(expired_components_);
+  dead_objects.swap(expired_objects_);
+  // Everything below is found by creation order while the expired ones are still in memory; the
+  // frees come last.
+  for (Component* c : dead_comps)
+    for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook,
+                          Component::kInterfaceHook})
+      leave_phase(hook, *c);
+  std::vector<std::size_t> holes;
+  for (Component* c : dead_comps)
+    if (Component** e = entry_of(components_, c->order_, [](const Component* x) { return x->order_; }); e && *e == c)
+      holes.push_back(static_cast<std::size_t>(e - components_.data()));
+  for (std::size_t i : holes) components_[i] = nullptr;
+  std::erase(components_, nullptr);
+  for (auto& t : type_lists_) {
+    if (!t) continue;
+    holes.clear();
+    for (Component* c : dead_comps)
+      if (Component** e = entry_of(t->list, c->order_, [](const Component* x) { return x->order_; }); e && *e == c)
+        holes.push_back(static_cast<std::size_t>(e - t->list.data()));
+    for (std::size_t i : holes) t->list[i] = nullptr;
+    if (!holes.empty()) std::erase(t->list, nullptr);
+  }
   auto dead_comp = [](Component* c) { return !c->alive(); };
   pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(), dead_comp),
                        pending_start_.end());
   pending_create_.erase(std::remove_if(pending_create_.begin(), pending_create_.end(), dead_comp),
                         pending_create_.end());
-  unindex_dead_objects();
-  for (auto& o : objects_) {
-    if (!o->alive()) continue;
+  unindex_dead_objects(dead_objects);
+  // Components destroyed on objects that stay.
+  for (Component* c : dead_comps) {
+    SceneObject* o = c->object_;
+    if (!o->alive()) continue;  // goes with its object below
     auto& cs = o->components_;
-    cs.erase(std::remove_if(cs.begin(), cs.end(), [](const auto& c) { return !c->alive(); }),
-             cs.end());
+    auto it = std::find_if(cs.begin(), cs.end(), [c](const auto& p) { return p.get() == c; });
+    if (it != cs.end()) cs.erase(it);
   }
-  objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                [](const auto& o) { return !o->alive(); }),
-                 objects_.end());
+  holes.clear();
+  for (SceneObject* o : dead_objects)
+    if (auto* e = entry_of(objects_, o->order_, [](const std::unique_ptr<SceneObject>& x) { return x->order_; });
+        e && e->get() == o)
+      holes.push_back(static_cast<std::size_t>(e - objects_.data()));
+  for (std::size_t i : holes) objects_[i].reset();
+  std::erase(objects_, nullptr);
 }
 
 void Engine::run_destruction() {
@@ -441,7 +487,9 @@ void Engine::post(std::function<void()> fn) {
 // --- the frame ----------------------------------------------------------------------------------
 
 namespace {
-inline bool ticking(const Component* c) { return c->alive() && !c->being_destroyed(); }
+// A component in a phase list is in memory until the purge that takes it out of the list, and
+// it is marked as being destroyed before it expires.
+inline bool ticking(const Component* c) { return !c->being_destroyed(); }
 }  // namespace
 
 void Engine::run_physics_steps() {
@@ -456,8 +504,8 @@ void Engine::run_physics_steps() {
     time_.in_physics_step = true;
     refresh_phase_lists();
     for (std::size_t i = 0; i < physics_list_.size(); ++i) {
-      Component* c = physics_list_[i];
-      if ((c->hooks_ & Component::kPhysicsHook) && ticking(c) && c->started_ && c->enabled_called_)
+      Component* c = physics_list_[i].component;
+      if (c && (c->hooks_ & Component::kPhysicsHook) && ticking(c) && c->started_ && c->enabled_called_)
         c->on_physics_step();
     }
     for (System* s : systems_) s->physics_step(static_cast<float>(step));
@@ -482,8 +530,8 @@ void Engine::run_starts() {
 void Engine::run_interface() {
   refresh_phase_lists();
   for (std::size_t i = 0; i < interface_list_.size(); ++i) {
-    Component* c = interface_list_[i];
-    if ((c->hooks_ & Component::kInterfaceHook) && ticking(c) && c->started_ && c->is_active_and_enabled())
+    Component* c = interface_list_[i].component;
+    if (c && (c->hooks_ & Component::kInterfaceHook) && ticking(c) && c->started_ && c->is_active_and_enabled())
       c->on_interface();
   }
 }
@@ -510,14 +558,14 @@ void Engine::frame(float unscaled_dt) {
   }
   refresh_phase_lists();                                                   // 4
   for (std::size_t i = 0; i < frame_list_.size(); ++i) {
-    Component* c = frame_list_[i];
-    if ((c->hooks_ & Component::kFrameHook) && ticking(c) && c->started_ && c->enabled_called_) c->on_frame();
+    Component* c = frame_list_[i].component;
+    if (c && (c->hooks_ & Component::kFrameHook) && ticking(c) && c->started_ && c->enabled_called_) c->on_frame();
   }
   scheduler_.resume_timed(time_.time, time_.frame_count);                  // 5
   refresh_phase_lists();                                                   // 6
   for (std::size_t i = 0; i < late_list_.size(); ++i) {
-    Component* c = late_list_[i];
-    if ((c->hooks_ & Component::kLateFrameHook) && ticking(c) && c->started_ && c->enabled_called_)
+    Component* c = late_list_[i].component;
+    if (c && (c->hooks_ & Component::kLateFrameHook) && ticking(c) && c->started_ && c->enabled_called_)
       c->on_late_frame();
   }
   for (System* s : systems_) s->draw();                                    // 7

@@ -189,9 +189,22 @@ class Engine {
   // The components of each per-step or per-frame phase, in creation order: those that override
   // the phase's hook (or have not yet shown that they do not). Rebuilt from components_ when
   // marked dirty, at the start of a phase, never in the middle of one.
-  std::vector<Component*> physics_list_, frame_list_, late_list_, interface_list_;
-  bool phase_lists_dirty_ = false;
+  // An entry whose component has left the phase (its hook turned out to be the base one, or
+  // it was freed) is emptied in place, found by its creation order without touching any
+  // component, and the holes are squeezed out at the start of a phase once there are many: with
+  // thousands of components a one-shot sound coming and going costs what it costs, not a walk
+  // over every component of the scene.
+  struct PhaseEntry {
+    std::uint64_t order;
+    Component* component;  // nullptr: left the phase
+  };
+  std::vector<PhaseEntry> physics_list_, frame_list_, late_list_, interface_list_;
+  std::size_t phase_holes_ = 0;
   void refresh_phase_lists();
+  void leave_phase(unsigned hook, const Component& c);
+  // Objects and components expired since the last purge (each once).
+  std::vector<Component*> expired_components_;
+  std::vector<SceneObject*> expired_objects_;
   // Per queried type T (by type_slot<T>()): every live component that is a T, in creation
   // order, built on the first query for T and then kept current by attach_component and purge.
   struct TypeList {
@@ -223,7 +236,7 @@ class Engine {
   // Objects by tag, each list in creation order.
   std::unordered_map<std::string, std::vector<SceneObject*>> tagged_;
   void retag(SceneObject& o, const std::string& old_tag);
-  void unindex_dead_objects();
+  void unindex_dead_objects(const std::vector<SceneObject*>& dead);
   std::vector<Component*> pending_create_;
   std::vector<Component*> pending_start_;
   struct PendingDestroy {

@@ -8,16 +8,22 @@
 
 namespace engine {
 
+namespace {
+// Change stamps, one sequence for every node: a cache made at stamp S is stale once any node of
+// its chain has changed at a stamp above S.
+std::uint64_t g_change_stamp = 1;
+}  // namespace
+
 void Node::touch() {
   ++version_;
-  invalidate_world();
+  changed_ = ++g_change_stamp;
 }
 
-void Node::invalidate_world() const {
-  if (world_dirty_) return;  // everything below is dirty already (see the invariant)
-  world_dirty_ = true;
-  inverse_dirty_ = true;
-  for (const Node* ch : children_) ch->invalidate_world();
+bool Node::world_fresh() const {
+  if (world_stamp_ == 0) return false;
+  for (const Node* n = this; n; n = n->parent_)
+    if (n->changed_ > world_stamp_) return false;
+  return true;
 }
 
 void Node::update_world() const {
@@ -29,7 +35,7 @@ void Node::update_world() const {
   m[2] *= local_scale_.z;
   Vec3 t = local_position_;
   if (parent_) {
-    if (parent_->world_dirty_) parent_->update_world();
+    parent_->ensure_world();
     const glm::mat3 pm(parent_->world_);
     t = pm * t + Vec3(parent_->world_[3]);
     m = pm * m;
@@ -39,7 +45,7 @@ void Node::update_world() const {
   }
   world_ = Mat4(m);
   world_[3] = Vec4(t, 1.0f);
-  world_dirty_ = false;
+  world_stamp_ = g_change_stamp;
 }
 
 void Node::set_local_position(const Vec3& p) {
@@ -59,13 +65,13 @@ void Node::set_local_euler_angles(const Vec3& d) { set_local_rotation(euler(d));
 
 Vec3 Node::position() const {
   if (!parent_) return local_position_;
-  if (world_dirty_) update_world();
+  ensure_world();
   return Vec3(world_[3]);
 }
 
 Quat Node::rotation() const {
   if (!parent_) return local_rotation_;
-  if (world_dirty_) update_world();
+  ensure_world();
   return world_rotation_;
 }
 
@@ -85,28 +91,35 @@ void Node::set_rotation(const Quat& q) {
 }
 
 void Node::set_position_and_rotation(const Vec3& p, const Quat& q) {
-  set_position(p);
-  set_rotation(q);
+  // As set_position then set_rotation (neither reads what the other writes), with one change.
+  if (parent_) {
+    local_position_ = parent_->inverse_transform_point(p);
+    local_rotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+  } else {
+    local_position_ = p;
+    local_rotation_ = glm::normalize(q);
+  }
+  touch();
 }
 
 Vec3 Node::euler_angles() const { return engine::euler_angles(rotation()); }
 void Node::set_euler_angles(const Vec3& d) { set_rotation(euler(d)); }
 
 Mat4 Node::local_to_world() const {
-  if (world_dirty_) update_world();
+  ensure_world();
   return world_;
 }
 
 Mat4 Node::world_to_local() const { return glm::inverse(local_to_world()); }
 
 Vec3 Node::transform_point(const Vec3& local) const {
-  if (world_dirty_) update_world();
+  ensure_world();
   return Vec3(world_ * Vec4(local, 1.0f));
 }
 
 Vec3 Node::inverse_transform_point(const Vec3& world) const {
-  if (world_dirty_) update_world();
-  if (inverse_dirty_) {
+  ensure_world();
+  if (inverse_stamp_ != world_stamp_) {
     const float det = glm::determinant(glm::mat3(world_));
     inverse_singular_ = !(std::fabs(det) > 1e-12f);
     if (!inverse_singular_) {
@@ -114,7 +127,7 @@ Vec3 Node::inverse_transform_point(const Vec3& world) const {
       inverse_world_ = Mat4(inv);
       inverse_world_[3] = Vec4(-(inv * Vec3(world_[3])), 1.0f);
     }
-    inverse_dirty_ = false;
+    inverse_stamp_ = world_stamp_;
   }
   if (inverse_singular_) return inverse_transform_point_slow(world);
   return Vec3(inverse_world_ * Vec4(world, 1.0f));

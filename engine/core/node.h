@@ -75,27 +75,32 @@ class Node {
   std::uint64_t hierarchy_version() const;
 
  private:
-  // A change of this node's placement or parent: bump the version and drop the cached world
-  // placement of this node and everything below it.
+  // A change of this node's placement or parent: bump the version and stamp the change. Nothing
+  // below is touched: a car's root moves every physics step, and walking its whole subtree each
+  // time to drop cached placements costs more than the few of them anyone reads.
   void touch();
-  void invalidate_world() const;
+  // The cached world placement is current when no node on the chain up to the root has changed
+  // since it was computed.
+  bool world_fresh() const;
+  void ensure_world() const {
+    if (!world_fresh()) update_world();
+  }
   void update_world() const;
 
+  // What the freshness test reads of each ancestor sits together at the front.
+  Node* parent_ = nullptr;
+  std::uint64_t changed_ = 0;             // the change stamp of this node's last change
+  mutable std::uint64_t world_stamp_ = 0;  // the stamp the cached world placement was made at (0: never)
+  mutable std::uint64_t inverse_stamp_ = 0;  // the world stamp inverse_world_ was made for
+  std::uint64_t version_ = 0;
   SceneObject& owner_;
   Vec3 local_position_{0, 0, 0};
   Quat local_rotation_{1, 0, 0, 0};
   Vec3 local_scale_{1, 1, 1};
-  Node* parent_ = nullptr;
   std::vector<Node*> children_;
-  std::uint64_t version_ = 0;
-  // The world placement, computed on demand and kept until this node or an ancestor changes.
-  // Invariant: a node whose cache is clean has a parent whose cache is clean, so a clean node
-  // means a clean chain above it and invalidation can stop at the first dirty node below.
   mutable Mat4 world_{1.0f};
   mutable Quat world_rotation_{1, 0, 0, 0};
-  mutable bool world_dirty_ = true;
-  mutable Mat4 inverse_world_{1.0f};  // valid while !inverse_dirty_ (and the world is clean)
-  mutable bool inverse_dirty_ = true;
+  mutable Mat4 inverse_world_{1.0f};
   mutable bool inverse_singular_ = false;  // a zero scale somewhere: use the careful path
   Vec3 inverse_transform_point_slow(const Vec3& world) const;
 };

@@ -167,3 +167,49 @@ TEST_F(Lifecycle, ComponentSearchOnChildrenAndParents) {
   EXPECT_EQ(e.find_component<Probe>(), nullptr);
   EXPECT_EQ(e.find_component<Probe>(true), &p);
 }
+
+namespace {
+// Counts its frames; remembers the order the frame reached it in.
+struct Ticker : Behaviour {
+  int frames = 0;
+  std::vector<Ticker*>* seen = nullptr;
+  void on_frame() override {
+    ++frames;
+    if (seen) seen->push_back(this);
+  }
+};
+// Only the base hooks: leaves every phase on its first frame.
+struct Quiet : Component {};
+}  // namespace
+
+// Hundreds of short-lived objects and hook-less components come and go among long-lived ones
+// (enough to make the engine squeeze its per-frame lists several times): the survivors get one
+// frame each per frame, in creation order, and nothing destroyed is called again.
+TEST_F(Lifecycle, ComingAndGoingNeverSkipsReordersOrRepeatsTheOthers) {
+  std::vector<Ticker*> seen;
+  std::vector<Ticker*> keep;
+  auto ticker = [&](const char* name) -> Ticker& {
+    auto& t = e.create_object(name).add_component<Ticker>();
+    t.seen = &seen;
+    return t;
+  };
+  for (int i = 0; i < 6; ++i) keep.push_back(&ticker("Keep"));
+  frame();
+  for (int f = 0; f < 40; ++f) {
+    std::vector<Ticker*> brief;
+    for (int i = 0; i < 12; ++i) {
+      brief.push_back(&ticker("Brief"));
+      brief.back()->object().add_component<Quiet>();
+    }
+    if (f % 5 == 0) keep.push_back(&ticker("Late"));  // after all the others
+    if (f == 20) e.destroy(keep[1]->object().add_component<Quiet>());  // off an object that stays
+    frame();
+    for (Ticker* b : brief) e.destroy(b->object());
+    frame();  // the brief ones go at its end
+    seen.clear();
+    frame();
+    ASSERT_EQ(seen, keep) << "frame " << f;
+  }
+  EXPECT_EQ(keep[0]->frames, 1 + 40 * 3);
+  EXPECT_EQ(keep.back()->frames, 3 * 5);
+}

@@ -1,6 +1,10 @@
 // Placement: local and world, re-parenting with and without keeping the world placement, Euler
-// angles, child order.
+// angles, child order, cached placements under changing ancestors.
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/engine.h"
 
@@ -67,4 +71,52 @@ TEST(Node, ChildOrderAndCycles) {
   EXPECT_EQ(&p.node().child(0), &b.node());
   p.node().set_parent(&a.node());  // would make P its own ancestor: refused
   EXPECT_EQ(p.node().parent(), nullptr);
+}
+
+// Cached placements stay right however the chain above changes: each step changes one ancestor
+// (or the node itself) and the grandchild's world placement and its inverse must match a
+// placement composed by hand from the local values.
+TEST(Node, CachedWorldPlacementFollowsEveryChangeAbove) {
+  Engine e;
+  auto& top = e.create_object("Top");
+  auto& other = e.create_object("Other");
+  auto& mid = e.create_object("Mid", &top);
+  auto& leaf = e.create_object("Leaf", &mid);
+  other.node().set_position({-3, 1, 4});
+  mid.node().set_local_position({0, 1, 0});
+  leaf.node().set_local_position({0, 0, 2});
+  auto by_hand = [](const Node& n) {
+    Mat4 m(1.0f);
+    for (const Node* p = &n; p; p = p->parent())
+      m = glm::translate(Mat4(1.0f), p->local_position()) * glm::mat4_cast(p->local_rotation()) *
+          glm::scale(Mat4(1.0f), p->local_scale()) * m;
+    return m;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"top moves", [&] { top.node().set_position({5, 0, 0}); }},
+      {"top turns", [&] { top.node().set_rotation(euler(0, 90, 0)); }},
+      {"mid turns", [&] { mid.node().set_local_rotation(euler(30, 0, 0)); }},
+      {"top grows", [&] { top.node().set_local_scale({2, 2, 2}); }},
+      {"top moves and turns at once", [&] { top.node().set_position_and_rotation({1, 2, 3}, euler(0, -45, 10)); }},
+      {"mid goes under another parent", [&] { mid.node().set_parent(&other.node(), false); }},
+      {"the old parent moves (nothing follows)", [&] { top.node().set_position({100, 0, 0}); }},
+      {"the new parent moves", [&] { other.node().set_position({0, -7, 0}); }},
+      {"leaf itself moves", [&] { leaf.node().set_local_position({1, 0, 0}); }},
+  };
+  for (const Step& s : steps) {
+    // Read first so that every cache is full when the change comes.
+    (void)leaf.node().position();
+    (void)mid.node().inverse_transform_point({0, 0, 0});
+    s.change();
+    const Mat4 want = by_hand(leaf.node());
+    expect_near(leaf.node().position(), Vec3(want[3]));
+    expect_near(leaf.node().forward(), glm::normalize(Vec3(want[2])));
+    const Vec3 somewhere{3, -2, 7};
+    expect_near(mid.node().inverse_transform_point(somewhere), Vec3(glm::inverse(by_hand(mid.node())) * Vec4(somewhere, 1)),
+                1e-3f);
+    if (testing::Test::HasFailure()) FAIL() << "after: " << s.what;
+  }
 }

@@ -536,7 +536,9 @@ TEST_F(PreferenceStoreTest, KilledWriterLosesNoAcknowledgedWrite) {
 
 TEST_F(PreferenceStoreTest, LogStaysBoundedUnderABurstOfWrites) {
   // Without a checkpoint every write adds a page to the log; with them it rewinds every few
-  // thousand writes at most, so 30000 writes must leave it far shorter than 30000 pages.
+  // thousand writes at most, so 30000 writes must leave it far shorter than 30000 pages. The
+  // checkpoints run on the store's own thread: on a machine busy with other work it falls behind
+  // by a few thousand pages (10,800 seen with every core loaded), so the bound is half.
   constexpr int kWrites = 30000;
   auto s = PreferenceStore::open(path_);
   for (int i = 0; i < kWrites; ++i) s->set_int("Cash", i);
@@ -545,7 +547,7 @@ TEST_F(PreferenceStoreTest, LogStaysBoundedUnderABurstOfWrites) {
   const auto page = static_cast<std::uintmax_t>(static_cast<unsigned char>(header[16]) << 8 |
                                                 static_cast<unsigned char>(header[17]));
   const std::uintmax_t frame = page + 24;  // each page in the log carries a 24-byte frame header
-  EXPECT_LT(fs::file_size(path_ + "-wal"), kWrites / 3 * frame);
+  EXPECT_LT(fs::file_size(path_ + "-wal"), kWrites / 2 * frame);
   EXPECT_EQ(s->get_int("Cash"), kWrites - 1);
   EXPECT_TRUE(error_lines().empty());
 }
