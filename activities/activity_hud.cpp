@@ -26,54 +26,6 @@ void add_shape(engine::SceneObject& o, Vec3 scale, std::shared_ptr<engine::Mesh>
   o.add_component<engine::Renderer>().set_material(std::move(m));
 }
 
-engine::SceneObject& box(const std::string& name, engine::SceneObject* parent, Vec3 position, Vec3 size,
-                         std::shared_ptr<engine::Material> m) {
-  auto& o = engine::create_object(name, parent);
-  o.node().set_local_position(position);
-  add_shape(o, size, engine::unit_box_mesh(), std::move(m));
-  return o;
-}
-
-engine::SceneObject& disc(const std::string& name, engine::SceneObject* parent, Vec3 position, float r, float h,
-                          std::shared_ptr<engine::Material> m) {
-  auto& o = engine::create_object(name, parent);
-  o.node().set_local_position(position);
-  add_shape(o, {r, h, r}, engine::unit_disc_mesh(), std::move(m));
-  return o;
-}
-
-engine::SceneObject& panel(const std::string& name, engine::SceneObject& parent, Vec2 anchor, Vec2 offset, Vec2 size,
-                           Vec4 colour) {
-  auto& o = engine::create_object(name, &parent);
-  o.add_component<engine::RectPlacement>().place(anchor, offset, size);
-  o.add_component<engine::Image>().color = colour;
-  return o;
-}
-
-engine::TextLabel& label(const std::string& name, engine::SceneObject& parent, Vec2 anchor, Vec2 offset, Vec2 size,
-                         const std::string& text, float font) {
-  auto& o = engine::create_object(name, &parent);
-  o.add_component<engine::RectPlacement>().place(anchor, offset, size);
-  auto& t = o.add_component<engine::TextLabel>();
-  t.text = text;
-  t.font_size = font;
-  return t;
-}
-
-engine::Button& button(const std::string& name, engine::SceneObject& parent, Vec2 anchor, Vec2 offset, Vec2 size,
-                       const std::string& caption, Vec4 colour, std::function<void()> on_click, float font) {
-  auto& o = engine::create_object(name, &parent);
-  o.add_component<engine::RectPlacement>().place(anchor, offset, size);
-  auto& img = o.add_component<engine::Image>();
-  img.color = colour;
-  img.corner_radius = 14.0f;
-  auto& b = o.add_component<engine::Button>();
-  b.color = colour;
-  if (on_click) b.add_listener(std::move(on_click));
-  if (!caption.empty()) label(name + "Text", o, {0.5f, 0.5f}, {0, 0}, size, caption, font).bold = true;
-  return b;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The HUD parts every activity shares, built once per level on the first activity's build
 // ---------------------------------------------------------------------------------------------

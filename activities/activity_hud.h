@@ -13,6 +13,7 @@
 #include "engine/level/level.h"
 #include "engine/render/material.h"
 #include "engine/ui/widgets.h"
+#include "vkt/scene_kit.h"
 
 namespace engine {
 class Mesh;
@@ -25,27 +26,21 @@ using engine::Vec2;
 using engine::Vec3;
 using engine::Vec4;
 
-inline const Vec4 kPanel{0.07f, 0.08f, 0.11f, 0.82f};
-inline const Vec4 kAccent{0.98f, 0.72f, 0.10f, 1.0f};
-inline const Vec4 kGo{0.13f, 0.68f, 0.32f, 0.95f};
-inline const Vec4 kNeutral{0.17f, 0.20f, 0.27f, 0.92f};
-inline const Vec4 kBlue{0.16f, 0.42f, 0.85f, 0.95f};
+// The shapes, widgets and colours of the game's scene builders (vkt/scene_kit.h).
+using scene_kit::box;
+using scene_kit::button;
+using scene_kit::disc;
+using scene_kit::kAccent;
+using scene_kit::kBlue;
+using scene_kit::kGo;
+using scene_kit::kNeutral;
+using scene_kit::kPanel;
+using scene_kit::label;
+using scene_kit::panel;
 
 // A mesh scaled on the object, drawn in `m`.
 void add_shape(engine::SceneObject& o, Vec3 scale, std::shared_ptr<engine::Mesh> mesh,
                std::shared_ptr<engine::Material> m);
-// A box of the given full size centred on its object; a flat cylinder standing on its origin.
-engine::SceneObject& box(const std::string& name, engine::SceneObject* parent, Vec3 position, Vec3 size,
-                         std::shared_ptr<engine::Material> m);
-engine::SceneObject& disc(const std::string& name, engine::SceneObject* parent, Vec3 position, float r, float h,
-                          std::shared_ptr<engine::Material> m);
-engine::SceneObject& panel(const std::string& name, engine::SceneObject& parent, Vec2 anchor, Vec2 offset, Vec2 size,
-                           Vec4 colour);
-engine::TextLabel& label(const std::string& name, engine::SceneObject& parent, Vec2 anchor, Vec2 offset, Vec2 size,
-                         const std::string& text, float font);
-// A button with a centred caption (a child "<name>Text"), calling `on_click`.
-engine::Button& button(const std::string& name, engine::SceneObject& parent, Vec2 anchor, Vec2 offset, Vec2 size,
-                       const std::string& caption, Vec4 colour, std::function<void()> on_click, float font);
 
 // The HUD of one level build: the canvas, the materials the activities share by name.
 struct ActivityHud : engine::level::SharedState {

@@ -6,7 +6,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "scenes/car_factory.h"
-#include "scenes/scene_kit.h"
+#include "vkt/scene_kit.h"
 #include "vehicle/car_controller.h"
 
 void build_car_lineup(engine::Engine& e) {

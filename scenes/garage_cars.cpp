@@ -9,7 +9,7 @@
 #include "engine/physics/collider.h"
 #include "engine/render/particles.h"
 #include "garage/showroom_table.h"
-#include "scenes/scene_kit.h"
+#include "vkt/scene_kit.h"
 #if __has_include("scenes/car_factory.h")
 #include "scenes/car_factory.h"
 #define GARAGE_CARS_FROM_FACTORY 1

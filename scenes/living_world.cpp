@@ -21,7 +21,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "scenes/car_factory.h"
-#include "scenes/scene_kit.h"
+#include "vkt/scene_kit.h"
 #include "vehicle/car_controller.h"
 #include "vkt/ai_driver.h"
 #include "vkt/lane_network.h"

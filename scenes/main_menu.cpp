@@ -39,7 +39,7 @@
 #include "economy/stored_values.h"
 #include "scenes/garage_cars.h"
 #include "scenes/level_types.h"
-#include "scenes/scene_kit.h"
+#include "vkt/scene_kit.h"
 #include "vehicle/car_controller.h"
 #include "vkt/car_camera.h"
 #include "vkt/wheel_collider.h"

@@ -15,7 +15,7 @@
 #include "online/tandro_manager.h"
 #include "scenes/garage_cars.h"
 #include "scenes/open_world.h"
-#include "scenes/scene_kit.h"
+#include "vkt/scene_kit.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/car_recovery.h"
 #include "vkt/car_camera.h"

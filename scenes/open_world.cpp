@@ -26,7 +26,7 @@
 #include "scenes/garage_cars.h"
 #include "scenes/living_world.h"
 #include "scenes/level_types.h"
-#include "scenes/scene_kit.h"
+#include "vkt/scene_kit.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/car_recovery.h"
 #include "vkt/car_camera.h"

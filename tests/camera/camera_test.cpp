@@ -15,7 +15,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
-#include "scenes/scene_kit.h"
+#include "vkt/scene_kit.h"
 #include "tests/vehicle/car_fixture.h"
 #include "vkt/car_camera.h"
 

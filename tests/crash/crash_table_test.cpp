@@ -11,7 +11,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "scenes/car_factory.h"
-#include "scenes/scene_kit.h"
+#include "vkt/scene_kit.h"
 #include "tests/vehicle/car_fixture.h"
 #include "tests/vehicle_damage/dents.h"
 

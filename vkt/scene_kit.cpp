@@ -1,4 +1,4 @@
-#include "scenes/scene_kit.h"
+#include "vkt/scene_kit.h"
 
 #include "engine/core/engine.h"
 #include "engine/render/mesh.h"
