@@ -9,6 +9,9 @@
 
 #include "scenes/main_menu.h"
 
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -85,6 +88,56 @@ class TuningSliders : public engine::Behaviour {
       if (auto* pw = w->WheelCollider(); pw && rear_travel) rear_travel->set_value_silently(pw->suspension_distance);
     }
   }
+};
+
+// A tuning slider's value in its unit, next to the slider: camber in degrees ("+1.5°"),
+// suspension travel in centimetres ("30 cm"). Shown on every change and every frame, so a value
+// set without listeners (the car's stored tuning) reads right as well.
+std::string camber_text(float degrees) {
+  char buf[32];
+  // Rounded first, so that a value just below zero reads "+0.0", not "-0.0".
+  const double tenths = std::round(static_cast<double>(degrees) * 10.0) / 10.0 + 0.0;
+  std::snprintf(buf, sizeof buf, "%+.1f°", tenths);
+  return buf;
+}
+std::string travel_text(float metres) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f cm", static_cast<double>(metres) * 100.0);
+  return buf;
+}
+
+class SliderReadout : public engine::Behaviour {
+ public:
+  engine::Ref<engine::Slider> slider;
+  engine::Ref<engine::TextLabel> label;
+  std::string (*format)(float) = nullptr;
+  void show() {
+    if (slider && label && format) label->text = format(slider->value());
+  }
+  void on_enable() override { show(); }
+  void on_frame() override { show(); }
+};
+
+// Marks what the car wears now in its paint shop: a frame around the body colour, the wheel
+// colour and the glass whose codes the shop holds (none for a code 0: the factory's choice).
+class PaintMarks : public engine::Behaviour {
+ public:
+  engine::Ref<ColorChanger> shop;
+  std::array<engine::Ref<engine::SceneObject>, 8> body, wheels;
+  std::array<engine::Ref<engine::SceneObject>, 3> glass;
+  void show() {
+    const ColorChanger* c = shop.get();
+    if (!c) return;
+    auto mark = [](auto& marks, int code) {
+      for (std::size_t i = 0; i < marks.size(); ++i)
+        if (engine::SceneObject* m = marks[i].get()) m->set_active(static_cast<int>(i) + 1 == code);
+    };
+    mark(body, c->vehiclecolor());
+    mark(wheels, c->vehiclewheels());
+    mark(glass, c->vehiclewindow());
+  }
+  void on_enable() override { show(); }
+  void on_frame() override { show(); }
 };
 
 VKT_CarControllerV3* player_controller() {
@@ -242,8 +295,17 @@ void build_main_menu(engine::Engine& e) {
         buy = [wallet] { if (wallet) wallet->BuyVehicle2(); };
       } else {
         caption = "BUY  " + cash(price);
-        buy = [wallet, dialog, n, price] {
+        buy = [wallet, dialog, gift_ref, n, price] {
           if (!wallet || !*dialog) return;
+          if (wallet->Cash < price) {
+            // No YES that would do nothing: say what is missing and how to get it.
+            std::function<void()> video;
+            if (gift_ref && gift_ref->freecash != 1) video = [gift_ref] { if (gift_ref) gift_ref->GetCash(); };
+            (*dialog)->Refuse(std::string(garage_cars::display_name(n)) + " costs " + cash(price) + ": you are " +
+                                  cash(price - wallet->Cash) + " short",
+                              std::move(video));
+            return;
+          }
           (*dialog)->Ask("Buy " + std::string(garage_cars::display_name(n)) + " for " + cash(price) + "? You have " +
                           cash(wallet->Cash),
                       [wallet, n] { if (wallet) wallet->BuyVehicle(n); });
@@ -272,23 +334,35 @@ void build_main_menu(engine::Engine& e) {
       const char* caption;
       float lo, hi, value;
       void (*set)(VKT_CarControllerV3*, float);
+      std::string (*format)(float);
     };
     const SliderRow rows[] = {
-        {"FrontCamber", "Front camber", stored::kCamberMin, stored::kCamberMax, 0, &LoadStats::SetFrontCambers},
-        {"RearCamber", "Rear camber", stored::kCamberMin, stored::kCamberMax, 0, &LoadStats::SetRearCambers},
+        {"FrontCamber", "Front camber", stored::kCamberMin, stored::kCamberMax, 0, &LoadStats::SetFrontCambers, &camber_text},
+        {"RearCamber", "Rear camber", stored::kCamberMin, stored::kCamberMax, 0, &LoadStats::SetRearCambers, &camber_text},
         {"FrontSuspension", "Front suspension", stored::kTravelMin, stored::kTravelMax, 0.2f,
-         &LoadStats::SetFrontSuspensionsDistances},
+         &LoadStats::SetFrontSuspensionsDistances, &travel_text},
         {"RearSuspension", "Rear suspension", stored::kTravelMin, stored::kTravelMax, 0.2f,
-         &LoadStats::SetRearSuspensionsDistances},
+         &LoadStats::SetRearSuspensionsDistances, &travel_text},
     };
     engine::Ref<engine::Slider>* targets[] = {&tsl.front_camber, &tsl.rear_camber, &tsl.front_travel, &tsl.rear_travel};
     for (int i = 0; i < 4; ++i) {
       const SliderRow& r = rows[i];
       kit::label(std::string(r.name) + "Label", tuning, {0, 0}, {30, 80.0f + i * 100}, {440, 36}, r.caption, 28,
                  engine::TextLabel::Align::Left);
+      auto& value = kit::label(std::string(r.name) + "Value", tuning, {0, 0}, {30, 80.0f + i * 100}, {440, 36}, "", 28,
+                               engine::TextLabel::Align::Right);
+      value.color = kit::kAccent;
       auto& s = kit::slider(r.name, tuning, {0, 0}, {30, 118.0f + i * 100}, {440, 44}, r.lo, r.hi, r.value);
+      auto& readout = value.object().add_component<SliderReadout>();
+      readout.slider = &s;
+      readout.label = &value;
+      readout.format = r.format;
+      engine::Ref<SliderReadout> readout_ref(readout);
       auto set = r.set;
-      s.add_listener([set](float v) { set(player_controller(), v); });
+      s.add_listener([set, readout_ref](float v) {
+        set(player_controller(), v);
+        if (readout_ref) readout_ref->show();
+      });
       *targets[i] = &s;
     }
     engine::Ref<SaveStats> saver(save_stats);
@@ -334,9 +408,27 @@ void build_main_menu(engine::Engine& e) {
         {"bluecolor", "bluecolorwheels", &shop->blue},      {"greencolor", "greencolorwheels", &shop->green},
         {"yellowcolor", "yellowcolorwheels", &shop->yellow}, {"redcolor", "redcolorwheels", &shop->red},
         {"pinkcolor", "pinkcolorwheels", &shop->pink},      {"orangecolor", "orangecolorwheels", &shop->orange}};
+    auto& marks = shop_panel.add_component<PaintMarks>();
+    marks.shop = shop_ref;
+    // The frame that marks a worn choice: created before its control, so that it draws behind it
+    // and shows as a ring around it.
+    auto worn = [&shop_panel](const std::string& control, Vec2 at, Vec2 size) -> engine::SceneObject* {
+      // A white ring with a dark gap inside it, so that it reads around a white swatch too.
+      auto& frame = kit::panel(control + "Worn", shop_panel, {0, 0}, at - Vec2{7, 7}, size + Vec2{14, 14},
+                               {1, 1, 1, 1});
+      frame.get_component<engine::RectPlacement>()->pivot = {0, 0};
+      frame.get_component<engine::Image>()->corner_radius = 20.0f;
+      auto& gap = kit::panel(control + "WornGap", frame, {0.5f, 0.5f}, {0, 0}, size + Vec2{6, 6},
+                             {0.04f, 0.05f, 0.07f, 1});
+      gap.get_component<engine::Image>()->corner_radius = 16.0f;
+      frame.set_active(false);
+      return &frame;
+    };
     for (int i = 0; i < 8; ++i) {
       const Vec2 at{26.0f + (i % 4) * 124.0f, 62.0f + (i / 4) * 70.0f};
       const Vec2 wat{26.0f + (i % 4) * 124.0f, 260.0f + (i / 4) * 70.0f};
+      marks.body[i] = worn(swatches[i].body_op, at, {112, 60});
+      marks.wheels[i] = worn(swatches[i].wheel_op, wat, {112, 60});
       auto& bb = kit::button(swatches[i].body_op, shop_panel, {0, 0}, at, {112, 60}, "100 $", *swatches[i].colour,
                              op(swatches[i].body_op), 24);
       bb.object().get_component<engine::RectPlacement>()->pivot = {0, 0};
@@ -361,6 +453,7 @@ void build_main_menu(engine::Engine& e) {
       Vec4 c = *glass[i].colour;
       c.a = 1.0f;
       c = c * 0.6f + Vec4{0.15f, 0.17f, 0.22f, 0.4f};
+      marks.glass[i] = worn(glass[i].name, {26.0f + i * 166.0f, 458.0f}, {156, 70});
       auto& gb = kit::button(glass[i].name, shop_panel, {0, 0}, {26.0f + i * 166.0f, 458.0f}, {156, 70},
                              glass[i].caption, c, op(glass[i].name), 24);
       gb.object().get_component<engine::RectPlacement>()->pivot = {0, 0};
@@ -418,16 +511,30 @@ void build_main_menu(engine::Engine& e) {
   // A dimmed screen behind it, so that the showroom's controls read as out of reach.
   auto& dlg = kit::panel("ConfirmDialog", dialog_canvas, {0.5f, 0.5f}, {0, 0}, {1920, 1080}, {0, 0, 0, 0.55f});
   auto& box = kit::panel("ConfirmBox", dlg, {0.5f, 0.5f}, {0, 0}, {1000, 400}, {0.06f, 0.07f, 0.1f, 0.98f});
-  kit::label("ConfirmTitle", box, {0.5f, 0}, {0, 34}, {940, 56}, "ARE YOU SURE?", 44).bold = true;
+  auto& title = kit::label("ConfirmTitle", box, {0.5f, 0}, {0, 34}, {940, 56}, "ARE YOU SURE?", 44);
+  title.bold = true;
   // One line for the question with the price and the balance (the longest fits at this size).
   auto& question = kit::label("ConfirmText", box, {0.5f, 0}, {0, 116}, {940, 100}, "", 36);
+  // When the cash is short: where it comes from.
+  auto& earn = kit::label("ConfirmEarn", box, {0.5f, 0}, {0, 186}, {940, 60},
+                          "The city pays for races, speed cameras and coins", 30);
+  earn.color = kit::kAccent;
+  earn.object().set_active(false);
   auto& dc = dlg.add_component<ConfirmDialog>();
+  dc.ConfirmTitle = &title;
   dc.ConfirmText = &question;
+  dc.ConfirmEarn = &earn;
   engine::Ref<ConfirmDialog> dialog_ref(dc);
-  kit::button("ConfirmYes", box, {0.5f, 1}, {-170, -44}, {300, 96}, "YES", kit::kGo, [dialog_ref] { if (dialog_ref) dialog_ref->Yes(); },
-              40);
-  kit::button("ConfirmNo", box, {0.5f, 1}, {170, -44}, {300, 96}, "NO", kit::kDanger, [dialog_ref] { if (dialog_ref) dialog_ref->No(); },
-              40);
+  auto& yes = kit::button("ConfirmYes", box, {0.5f, 1}, {-170, -44}, {300, 96}, "YES", kit::kGo,
+                          [dialog_ref] { if (dialog_ref) dialog_ref->Yes(); }, 40);
+  auto& video = kit::button("ConfirmVideo", box, {0.5f, 1}, {-170, -44}, {300, 96}, "VIDEO  +3,000 $", kit::kBlue,
+                            [dialog_ref] { if (dialog_ref) dialog_ref->Video(); }, 34);
+  video.object().set_active(false);
+  auto& no = kit::button("ConfirmNo", box, {0.5f, 1}, {170, -44}, {300, 96}, "NO", kit::kDanger,
+                         [dialog_ref] { if (dialog_ref) dialog_ref->No(); }, 40);
+  dc.ConfirmYes = &yes.object();
+  dc.ConfirmVideo = &video.object();
+  if (auto* t = no.object().find_child("ConfirmNoText")) dc.ConfirmNoText = t->get_component<engine::TextLabel>();
   dlg.set_active(false);
   *dialog = dialog_ref;
 

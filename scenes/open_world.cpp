@@ -176,11 +176,18 @@ void build_open_world(engine::Engine& e) {
   mobile.brakeButton = pedal("BrakePedal", {1, 1}, {-230, -40}, {170, 200}, "BRAKE", 34);
   mobile.gasButton = pedal("GasPedal", {1, 1}, {-40, -40}, {170, 240}, "GAS", 40);
   mobile.handbrakeButton = pedal("HandbrakePedal", {1, 1}, {-420, -40}, {170, 120}, "HB", 36);
-  // The handling switch under the cash: the car shows one of the two at a time (drift first).
-  auto& drift = kit::button("DriftMode", hud, {1, 0}, {-30, 126}, {220, 70}, "DRIFT", kit::kAccent, nullptr, 32);
-  drift.object().set_tag("DriftMode");
-  auto& grip = kit::button("GripMode", hud, {1, 0}, {-30, 126}, {220, 70}, "GRIP", kit::kBlue, nullptr, 32);
-  grip.object().set_tag("GripMode");
+  // The handling switch under the cash: the car shows one of the two at a time. Each names the
+  // mode that is on, in that mode's colour, and what a tap turns it to: "DriftMode" (the control
+  // that turns drift on) shows while grip is on.
+  auto mode_switch = [&](const char* name, const char* on, const char* tap, Vec4 colour) -> engine::Button& {
+    auto& b = kit::button(name, hud, {1, 0}, {-30, 126}, {220, 72}, "", colour, nullptr);
+    b.object().set_tag(name);
+    kit::label(std::string(name) + "Text", b.object(), {0.5f, 0.5f}, {0, -10}, {220, 40}, on, 30).bold = true;
+    kit::label(std::string(name) + "Hint", b.object(), {0.5f, 0.5f}, {0, 19}, {220, 26}, tap, 20);
+    return b;
+  };
+  mode_switch("DriftMode", "GRIP ON", "tap: DRIFT", kit::kBlue);
+  mode_switch("GripMode", "DRIFT ON", "tap: GRIP", kit::kAccent);
   // The races and the drift offer hold the handbrake through the pedal itself.
   mobile.handbrakeButton->object().set_tag("Handbrakebutton");
 

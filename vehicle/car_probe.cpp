@@ -55,6 +55,7 @@ bool read_player_car(const std::string& what, float& value) {
   else if (what == "sparks") value = live_sparks(*car);
   else if (what == "crashsounds") value = crash_sounds(*car);
   else if (what == "repaired") value = car->repaired ? 1.0f : 0.0f;
+  else if (what == "tcs") value = car->TCS ? 1.0f : 0.0f;  // 1 in grip, 0 in drift
   else return false;
   return true;
 }

@@ -9,6 +9,7 @@
 //   crashsounds  crash sound sources on the car ("Crash Sound AudioSource"; each removes itself
 //                after its clip)
 //   repaired     repaired as 0 or 1
+//   tcs          TCS as 0 or 1 (1 in grip, 0 in drift)
 // False when there is no active object tagged "Player" with a controller, or `what` is none of
 // these.
 

@@ -11,7 +11,7 @@ using engine::ScenarioArgs;
 using engine::ScenarioOutcome;
 
 constexpr const char* kCarValues[] = {"speed", "gear", "rpm", "fuel", "engine", "dent", "sparks", "crashsounds",
-                                      "repaired"};
+                                      "repaired", "tcs"};
 
 float number_of(const std::string& s) {
   float v = 0;
