@@ -17,12 +17,6 @@ namespace {
 using engine::ScenarioArgs;
 using engine::ScenarioOutcome;
 
-float number_of(const std::string& s) {
-  float v = 0;
-  std::string unused;
-  engine::scenario_number(s, "", v, unused);
-  return v;
-}
 
 VKT_CarControllerV3* player_car(engine::Engine& e) {
   engine::SceneObject* p = e.find_with_tag("Player");
@@ -42,7 +36,7 @@ bool comparison_check(ScenarioArgs a, std::size_t at, std::string& error) {
 }
 
 ScenarioOutcome compare(const std::string& what, float value, ScenarioArgs a, std::size_t at) {
-  if (engine::scenario_compare(value, a[at], number_of(a[at + 1]))) return ScenarioOutcome::ok();
+  if (engine::scenario_compare(value, a[at], engine::scenario_number_of(a[at + 1]))) return ScenarioOutcome::ok();
   return ScenarioOutcome::failed(what + " " + a[at] + " " + a[at + 1], engine::scenario_format(value));
 }
 
@@ -93,7 +87,7 @@ void add_activity_scenario_words(engine::ScenarioVocabulary& words) {
                             const float yaw = to->node().euler_angles().y;
                             // The car's origin rides about half a metre over the ground. A moving car
                             // starts a few metres short of the object, so that it drives in.
-                            const float kmh = a.size() > 1 ? number_of(a[1]) : 0.0f;
+                            const float kmh = a.size() > 1 ? engine::scenario_number_of(a[1]) : 0.0f;
                             const engine::Quat q = engine::euler(0, yaw, 0);
                             const engine::Vec3 back = kmh > 0 ? q * engine::Vec3{0, 0, -kLeadIn} : engine::Vec3{0, 0, 0};
                             p->node().set_position_and_rotation({at.x + back.x, std::max(at.y, 0.0f) + 0.6f, at.z + back.z}, q);
@@ -173,7 +167,7 @@ void add_activity_scenario_words(engine::ScenarioVocabulary& words) {
                [](engine::Engine& e, ScenarioArgs a) {
                  VKT_CarControllerV3* car = player_car(e);
                  if (!car) return ScenarioOutcome::failed("a car tagged Player", "none");
-                 const std::string state = race_state(*car, static_cast<int>(number_of(a[0])));
+                 const std::string state = race_state(*car, static_cast<int>(engine::scenario_number_of(a[0])));
                  if (state == a[1]) return ScenarioOutcome::ok();
                  return ScenarioOutcome::failed("race " + a[0] + " " + a[1], state);
                }});

@@ -12,12 +12,6 @@ namespace {
 using engine::ScenarioArgs;
 using engine::ScenarioOutcome;
 
-float number_of(const std::string& s) {
-  float v = 0;
-  std::string unused;
-  engine::scenario_number(s, "", v, unused);
-  return v;
-}
 
 }  // namespace
 
@@ -33,7 +27,7 @@ void add_online_scenario_words(engine::ScenarioVocabulary& words) {
                  [](engine::Engine& e, ScenarioArgs a) {
                    auto* net = e.find_service<tandro::Network>();
                    const int n = net ? net->player_count() : 0;
-                   if (engine::scenario_compare(static_cast<float>(n), a[1], number_of(a[2]))) return ScenarioOutcome::ok();
+                   if (engine::scenario_compare(static_cast<float>(n), a[1], engine::scenario_number_of(a[2]))) return ScenarioOutcome::ok();
                    return ScenarioOutcome::failed("players " + a[1] + " " + a[2],
                                                   std::to_string(n) + (net ? std::string(" (") + net->state_text() + ")" : ""));
                  }});
@@ -47,7 +41,7 @@ void add_online_scenario_words(engine::ScenarioVocabulary& words) {
                    return true;
                  },
                  [](engine::Engine& e, ScenarioArgs a) {
-                   const engine::Vec4 want{number_of(a[2]), number_of(a[3]), number_of(a[4]), number_of(a[5])};
+                   const engine::Vec4 want{engine::scenario_number_of(a[2]), engine::scenario_number_of(a[3]), engine::scenario_number_of(a[4]), engine::scenario_number_of(a[5])};
                    const std::string expected = a[0] + " colour " + a[2] + " " + a[3] + " " + a[4] + " " + a[5];
                    auto* net = e.find_service<tandro::Network>();
                    std::string seen = "no remote car of " + a[0];

@@ -13,12 +13,6 @@ using engine::ScenarioOutcome;
 constexpr const char* kCarValues[] = {"speed", "gear", "rpm", "fuel", "engine", "dent", "sparks", "crashsounds",
                                       "repaired", "tcs"};
 
-float number_of(const std::string& s) {
-  float v = 0;
-  std::string unused;
-  engine::scenario_number(s, "", v, unused);
-  return v;
-}
 
 }  // namespace
 
@@ -40,7 +34,7 @@ void add_car_scenario_words(engine::ScenarioVocabulary& words) {
                 float value = 0;
                 if (!read_player_car(a[0], value))
                   return ScenarioOutcome::failed("a car tagged Player", "no car tagged Player with a controller");
-                if (engine::scenario_compare(value, a[1], number_of(a[2]))) return ScenarioOutcome::ok();
+                if (engine::scenario_compare(value, a[1], engine::scenario_number_of(a[2]))) return ScenarioOutcome::ok();
                 return ScenarioOutcome::failed(a[0] + " " + a[1] + " " + a[2], engine::scenario_format(value));
               }});
 
@@ -55,9 +49,9 @@ void add_car_scenario_words(engine::ScenarioVocabulary& words) {
                                 if (!p)
                                   return ScenarioOutcome::failed("a car tagged Player to move",
                                                                  "no active object tagged Player");
-                                const float yaw = a.size() > 3 ? number_of(a[3]) : 0.0f;
+                                const float yaw = a.size() > 3 ? engine::scenario_number_of(a[3]) : 0.0f;
                                 p->node().set_position_and_rotation(
-                                    {number_of(a[0]), number_of(a[1]), number_of(a[2])}, engine::euler(0, yaw, 0));
+                                    {engine::scenario_number_of(a[0]), engine::scenario_number_of(a[1]), engine::scenario_number_of(a[2])}, engine::euler(0, yaw, 0));
                                 // A teleported car arrives at rest.
                                 if (auto* body = p->get_component<engine::RigidBody>()) {
                                   body->set_velocity({0, 0, 0});

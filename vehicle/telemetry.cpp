@@ -111,9 +111,9 @@ VKT_CarControllerV3* CarTelemetry::car() {
 engine::Routine CarTelemetry::AfterEachStep() {
   for (;;) {
     co_await engine::wait_physics_step();
+    if (!csv_.is_open() && !overlay_visible_) continue;
     VKT_CarControllerV3* c = car();
     if (!c) continue;
-    if (!csv_.is_open() && !overlay_visible_) continue;
     const TelemetrySample s = sample_car(*c, engine::Engine::current().time().time);
     if (csv_.is_open()) {
       csv_.write(s);
@@ -145,7 +145,8 @@ engine::Routine CarTelemetry::AfterEachStep() {
 }
 
 void CarTelemetry::on_physics_step() {
-  if (steps_this_frame_++ == 0) physics_started_ = now_s();
+  // The physics part of the frame is timed only while the overlay shows it.
+  if (overlay_visible_ && steps_this_frame_++ == 0) physics_started_ = now_s();
 }
 
 void CarTelemetry::on_frame() {

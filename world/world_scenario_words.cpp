@@ -14,12 +14,6 @@ namespace {
 using engine::ScenarioArgs;
 using engine::ScenarioOutcome;
 
-float number_of(const std::string& s) {
-  float v = 0;
-  std::string unused;
-  engine::scenario_number(s, "", v, unused);
-  return v;
-}
 
 bool comparison(ScenarioArgs a, std::size_t at, const char* what, std::string& error) {
   if (!engine::scenario_is_comparison(a[at]))
@@ -28,7 +22,7 @@ bool comparison(ScenarioArgs a, std::size_t at, const char* what, std::string& e
 }
 
 ScenarioOutcome compare(const std::string& name, float value, const std::string& op, const std::string& v) {
-  if (engine::scenario_compare(value, op, number_of(v))) return ScenarioOutcome::ok();
+  if (engine::scenario_compare(value, op, engine::scenario_number_of(v))) return ScenarioOutcome::ok();
   return ScenarioOutcome::failed(name + " " + op + " " + v, engine::scenario_format(value));
 }
 

@@ -92,6 +92,8 @@ class ScenarioVocabulary {
 // A finite number that fits a float (1e-400 and 1e39 are refused, not rounded).
 bool scenario_number(const std::string& s, const char* what, float& value, std::string& error);
 bool scenario_number(const std::string& s, const char* what, std::string& error);
+// The number of a word its check has already accepted (0 for anything else).
+float scenario_number_of(const std::string& s);
 // A whole number in [lo, hi].
 bool scenario_whole(const std::string& s, const char* what, long long lo, long long hi, long long& value,
                     std::string& error);

@@ -101,6 +101,13 @@ bool check_line(const std::vector<std::string>& w, const ScenarioVocabulary& wor
 
 }  // namespace
 
+float scenario_number_of(const std::string& s) {
+  float v = 0;
+  std::string unused;
+  scenario_number(s, "", v, unused);
+  return v;
+}
+
 bool scenario_number(const std::string& s, const char* what, float& value, std::string& error) {
   if (!s.empty() && s.find('\0') == std::string::npos && !std::isspace(static_cast<unsigned char>(s[0]))) {
     char* end = nullptr;

@@ -41,13 +41,6 @@ std::string joined(ScenarioArgs a, std::size_t from) {
 }
 
 // Every conversion a run does is one its check has already accepted; these read the value.
-float number_of(const std::string& s) {
-  float v = 0;
-  std::string unused;
-  scenario_number(s, "", v, unused);
-  return v;
-}
-
 long long whole_of(const std::string& s) {
   long long v = 0;
   std::string unused;
@@ -91,7 +84,7 @@ void add_verbs(ScenarioVocabulary& v) {
                        }});
   v.add_verb("hold", {2, 2, [](ScenarioArgs a, std::string& e) { return scenario_number(a[1], "the axis value", e); },
                       [](Engine& eng, ScenarioArgs a) {
-                        eng.input().hold_axis(a[0], number_of(a[1]));
+                        eng.input().hold_axis(a[0], scenario_number_of(a[1]));
                         return ScenarioOutcome::ok();
                       }});
   v.add_verb("release", {1, 1, nullptr, [](Engine& eng, ScenarioArgs a) {
@@ -124,14 +117,14 @@ void add_verbs(ScenarioVocabulary& v) {
                 int count = 0;
                 Slider* s = active_component_on<Slider>(eng, a[0], count);
                 if (!s || count != 1) return not_one("active slider", a[0], count);
-                s->set_value(number_of(a[1]));
+                s->set_value(scenario_number_of(a[1]));
                 return ScenarioOutcome::ok();
               }});
   v.add_verb("pref", {3, 3, [](ScenarioArgs a, std::string& e) { return check_pref(a[0], a[2], e); },
                       [](Engine& eng, ScenarioArgs a) {
                         Preferences& p = eng.prefs();
                         if (a[0] == "int") p.set_int(a[1], static_cast<std::int32_t>(whole_of(a[2])));
-                        else if (a[0] == "float") p.set_float(a[1], number_of(a[2]));
+                        else if (a[0] == "float") p.set_float(a[1], scenario_number_of(a[2]));
                         else p.set_string(a[1], a[2]);
                         return ScenarioOutcome::ok();
                       }});
@@ -189,7 +182,7 @@ void add_expectations(ScenarioVocabulary& v) {
                                }
                                if (a[0] == "float") {
                                  const float got = p.get_float(a[1]);
-                                 if (std::fabs(got - number_of(a[2])) <= 1e-6f * std::max(1.0f, std::fabs(got)))
+                                 if (std::fabs(got - scenario_number_of(a[2])) <= 1e-6f * std::max(1.0f, std::fabs(got)))
                                    return ScenarioOutcome::ok();
                                  return ScenarioOutcome::failed(a[2], scenario_format(got));
                                }
@@ -211,7 +204,7 @@ void add_expectations(ScenarioVocabulary& v) {
                     {1, 1, [](ScenarioArgs a, std::string& e) { return scenario_number(a[0], "the time scale", e); },
                      [](Engine& eng, ScenarioArgs a) {
                        const float ts = eng.time().time_scale;
-                       if (std::fabs(ts - number_of(a[0])) < 1e-6f) return ScenarioOutcome::ok();
+                       if (std::fabs(ts - scenario_number_of(a[0])) < 1e-6f) return ScenarioOutcome::ok();
                        return ScenarioOutcome::failed(a[0], scenario_format(ts));
                      }});
 }
