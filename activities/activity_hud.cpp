@@ -5,6 +5,7 @@
 
 #include "activities/circuit_race.h"
 #include "activities/minimap.h"
+#include "activities/race_arrow.h"
 #include "engine/core/engine.h"
 #include "engine/platform/content.h"
 #include "engine/render/mesh.h"
@@ -169,13 +170,28 @@ void ActivityHud::finish(lv::Build&) {
       {"CircuitRace1", {0.1f, 0.85f, 0.4f, 1}}, {"InfoPoint", {0.2f, 0.45f, 0.95f, 1}}};
   for (const auto& [name, c] : icons)
     if (engine::SceneObject* o = find_named(name)) map.markers.push_back({o, dot(std::string("Map") + name, {11, 11}, c, 5.5f)});
+  CheckpointSources sources;
   for (int n = 1; n <= 5; ++n)
-    if (engine::SceneObject* o = find_named("Race" + std::to_string(n) + "Triggers")) map.courses.push_back(o);
+    if (engine::SceneObject* o = find_named("Race" + std::to_string(n) + "Triggers")) sources.courses.push_back(o);
+  sources.circuit = find_named("RaceCircuit1");
+  sources.circuit_clock = hud->get_component<Timer>();
+  map.sources = sources;
   map.checkpoint_dot = dot("MapNextCheckpoint", {14, 14}, {0.15f, 0.9f, 1.0f, 1}, 7);
   auto& next = label("MapNextText", *hud, {1, 0}, {-30, 380}, {420, 50}, "", 34);
   next.color = {0.15f, 0.9f, 1.0f, 1};
   next.bold = true;
   map.next_text = next.object();
+  // The arrow over the car toward the same checkpoint: glowing, so that it reads by night too.
+  auto& holder = engine::create_object("RaceArrow");
+  auto& arrow = holder.add_component<RaceArrow>();
+  arrow.sources = sources;
+  auto& shape = engine::create_object("RaceArrowShape");
+  auto glow = engine::Material::make("race arrow", {0.15f, 0.9f, 1.0f, 1}, engine::MaterialLook::Emissive);
+  glow->emission = {0.1f, 0.75f, 0.95f};
+  add_shape(shape, {1, 1, 1}, race_arrow_mesh(), glow);
+  shape.get_component<engine::Renderer>()->cast_shadows = false;
+  shape.set_active(false);
+  arrow.arrow = shape;
   map.player_dot = dot("MapPlayer", {12, 12}, {1, 1, 1, 1}, 6);
   map.nose_dot = dot("MapPlayerHeading", {6, 6}, {1, 0.85f, 0.2f, 1}, 3);
 }

@@ -1,9 +1,11 @@
 #include "activities/activity_scenario_words.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "activities/circuit_race.h"
+#include "activities/race_arrow.h"
 #include "economy/money.h"
 #include "engine/core/engine.h"
 #include "engine/physics/rigid_body.h"
@@ -155,6 +157,37 @@ void add_activity_scenario_words(engine::ScenarioVocabulary& words) {
                                     for (int n = 1; n <= 30; ++n) shown += e.find_with_tag("coin" + std::to_string(n)) != nullptr;
                                     return compare("coins shown", static_cast<float>(shown), a, 0);
                                   }});
+
+  // `expect arrow hidden`, `expect arrow target NAME`: the arrow over the car is out and turned
+  // toward the object NAME (within 2 degrees, seen from above), which is the next checkpoint.
+  words.add_expectation(
+      "arrow", {1, 2,
+                [](ScenarioArgs a, std::string& error) {
+                  if (a[0] == "hidden" && a.size() == 1) return true;
+                  if (a[0] == "target" && a.size() == 2) return true;
+                  return error = "arrow takes 'hidden' or 'target NAME'", false;
+                },
+                [](engine::Engine& e, ScenarioArgs a) {
+                  RaceArrow* arrow = e.find_component<RaceArrow>(true);
+                  if (!arrow) return ScenarioOutcome::error("this scene has no race arrow");
+                  engine::SceneObject* shape = arrow->arrow.get();
+                  const bool shown = shape && shape->active_in_hierarchy();
+                  engine::SceneObject* t = arrow->target();
+                  if (a[0] == "hidden") {
+                    if (!shown) return ScenarioOutcome::ok();
+                    return ScenarioOutcome::failed("arrow hidden", "shown toward " + (t ? t->name() : std::string("nothing")));
+                  }
+                  if (!shown || !t) return ScenarioOutcome::failed("arrow target " + a[1], "hidden");
+                  if (t->name() != a[1]) return ScenarioOutcome::failed("arrow target " + a[1], "target " + t->name());
+                  engine::Vec3 to = t->node().position() - shape->node().position();
+                  engine::Vec3 f = shape->node().forward();
+                  to.y = f.y = 0;
+                  if (glm::length(to) < 1e-3f) return ScenarioOutcome::ok();
+                  const float off = std::acos(std::clamp(glm::dot(glm::normalize(to), glm::normalize(f)), -1.0f, 1.0f)) *
+                                    engine::kRad2Deg;
+                  if (off <= 2.0f) return ScenarioOutcome::ok();
+                  return ScenarioOutcome::failed("arrow toward " + a[1], engine::scenario_format(off) + " degrees off");
+                }});
 
   words.add_expectation(
       "race", {2, 2,

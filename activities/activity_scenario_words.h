@@ -12,6 +12,9 @@
 //   expect race N free|offered|countdown|racing
 //                              race N as the car lives it: offered = its panel shown, countdown =
 //                              its sequence running before START, racing = its course out
+//   expect arrow hidden        the arrow over the car is away (no race nor circuit running)
+//   expect arrow target NAME   the arrow is out, its target is the object NAME and it points at
+//                              it within 2 degrees, seen from above
 
 #include "engine/platform/scenario.h"
 

@@ -41,16 +41,7 @@ void Minimap::on_late_frame() {
     put(nose_dot, {0, 0}, false);
   }
   // The next checkpoint: the active link of the course that is out.
-  engine::SceneObject* next = nullptr;
-  for (const auto& c : courses) {
-    engine::SceneObject* root = c.get();
-    if (!root || !root->active_in_hierarchy()) continue;
-    for (engine::Node* ch : root->node().children())
-      if (ch->object().active_self()) {
-        next = &ch->object();
-        break;
-      }
-  }
+  engine::SceneObject* next = sources.next();
   put(checkpoint_dot, next ? to_map(next->node().position()) : engine::Vec2{0, 0}, next != nullptr);
   if (engine::SceneObject* t = next_text.get()) {
     const bool shown = next && car;

@@ -1,13 +1,14 @@
 #pragma once
 // Minimap: a HUD panel that shows the city from above, north up: the main roads, the activity
 // icons (each dot shown while its object is out in the world), the player car with a nose dot
-// toward its heading and, while a race runs, the next checkpoint in its own colour.
+// toward its heading and, while a race or the circuit runs, the next checkpoint in its own colour.
 //
 // Every dot is a child widget of the map's panel; `on_late_frame` places them from the world
 // positions (x, z) within `world_min` .. `world_max`. Positions outside are held on the edge.
 
 #include <vector>
 
+#include "activities/race_arrow.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
@@ -26,7 +27,7 @@ class Minimap : public engine::Behaviour {
   std::vector<Marker> markers;
   engine::Ref<engine::SceneObject> player_dot, nose_dot, checkpoint_dot;
   engine::Ref<engine::SceneObject> next_text;  // a label: "NEXT 240 m" toward the next checkpoint
-  std::vector<engine::Ref<engine::SceneObject>> courses;  // Race1Triggers .. Race5Triggers
+  CheckpointSources sources;  // the courses the next checkpoint is read from
 
   // The map position (reference pixels from the panel's top-left) of a world point.
   engine::Vec2 to_map(const engine::Vec3& world) const;

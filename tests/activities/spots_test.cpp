@@ -5,6 +5,7 @@
 
 #include "activities/circuit_race.h"
 #include "activities/minimap.h"
+#include "activities/race_arrow.h"
 #include "activities/scenery.h"
 #include "mission_fixture.h"
 
@@ -252,7 +253,7 @@ TEST_F(Spots, TheMinimapPlacesTheCarTheIconsAndTheNextCheckpoint) {
   map.player_dot = widget("MapPlayer");
   map.nose_dot = widget("MapPlayerHeading");
   map.checkpoint_dot = widget("MapNextCheckpoint");
-  map.courses.push_back(obj("Race1Triggers"));
+  map.sources.courses.push_back(obj("Race1Triggers"));
   car_obj->node().set_position({-100, 0.5f, -50});  // the south-west corner
   e.frame(mission_test::kFrame);
   auto at = [](engine::SceneObject& d) { return d.get_component<engine::RectPlacement>()->position; };
@@ -266,6 +267,66 @@ TEST_F(Spots, TheMinimapPlacesTheCarTheIconsAndTheNextCheckpoint) {
   e.frame(mission_test::kFrame);
   EXPECT_TRUE(map.checkpoint_dot->active_self());
   EXPECT_EQ(at(*map.checkpoint_dot), (engine::Vec2{100, 50}));
+}
+
+}  // namespace
+
+namespace {
+
+// The arrow over the car: away before the race, toward each link in turn while racing (turned
+// about the vertical, whatever the car's heading), away again once the finish is passed.
+TEST_F(Spots, TheRaceArrowPointsAtTheNextLinkWhileTheRaceRuns) {
+  auto& holder = make("RaceArrow");
+  auto& arrow = holder.add_component<RaceArrow>();
+  auto& shape = make("RaceArrowShape");
+  arrow.arrow = shape;
+  for (auto& c : courses) arrow.sources.courses.push_back(c.root);
+  mission_test::Course& c = courses[0];
+  c.links[0]->node().set_position({0, 0, 100});    // north
+  c.links[1]->node().set_position({100, 0, 0});    // east
+  c.links[2]->node().set_position({0, 0, -100});   // south
+  c.finish->node().set_position({-100, 0, 0});     // west
+  c.finish->set_active(false);                     // as a course holds it until its last link
+  car_obj->node().set_position_and_rotation({0, 0.5f, 0}, engine::euler(0, 45, 0));
+  e.frame(mission_test::kFrame);
+  EXPECT_FALSE(shape.active_self());
+  click("Race1Accept");
+  run(6.0f + mission_test::kFrame);
+  const std::pair<engine::SceneObject*, float> legs[] = {{c.links[0], 0}, {c.links[1], 90}, {c.links[2], 180}, {c.finish, -90}};
+  for (auto [next, yaw] : legs) {
+    e.frame(mission_test::kFrame);
+    ASSERT_TRUE(shape.active_self());
+    EXPECT_EQ(arrow.target(), next) << (arrow.target() ? arrow.target()->name() : "none");
+    // Seen from above, from over the car toward the link (the arrow rides a metre ahead of the car).
+    const engine::Vec3 at = shape.node().position(), to = next->node().position() - at;
+    EXPECT_GT(at.y, car_obj->node().position().y + 1.5f);
+    EXPECT_NEAR(engine::delta_angle(shape.node().euler_angles().y, std::atan2(to.x, to.z) * engine::kRad2Deg), 0, 0.5f);
+    EXPECT_NEAR(engine::delta_angle(shape.node().euler_angles().y, yaw), 0, 2.0f);
+    pass(*next);
+  }
+  e.frame(mission_test::kFrame);
+  EXPECT_FALSE(shape.active_self());
+  EXPECT_EQ(arrow.target(), nullptr);
+}
+
+// The circuit's next gate while its clock counts: not in the countdown, not once it timed out.
+TEST_F(Circuit, TheRaceArrowPointsAtTheNextGateWhileTheClockCounts) {
+  auto& arrow = make("RaceArrow").add_component<RaceArrow>();
+  auto& shape = make("RaceArrowShape");
+  arrow.arrow = shape;
+  arrow.sources.circuit = quest->RaceCircuit1;
+  arrow.sources.circuit_clock = timer;
+  quest->StartCircuitRace();
+  run(10.5f);
+  EXPECT_FALSE(shape.active_self());  // the countdown
+  run(1.0f);
+  EXPECT_EQ(arrow.target(), gates[0]);
+  gates[0]->get_component<Checkpoints>()->on_trigger_enter(*car_collider);
+  e.frame(mission_test::kFrame);
+  EXPECT_EQ(arrow.target(), gates[1]);
+  EXPECT_TRUE(shape.active_self());
+  run(61.0f);
+  EXPECT_FALSE(shape.active_self());  // timed out
 }
 
 }  // namespace
