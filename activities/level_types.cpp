@@ -85,6 +85,32 @@ void arch(engine::SceneObject& o, float width, std::shared_ptr<engine::Material>
   part("Banner", o, {0, height - 0.5f, 0}, {width, 1.0f, 0.3f}, m);
 }
 
+// A chequered start line across the road, `width` wide and 1.6 m deep, flat on the ground at the
+// object's origin: one mesh of black and white squares (vertex colours), one draw.
+void start_line(const std::string& name, engine::SceneObject* parent, Vec3 at, float yaw, float width,
+                ActivityHud& h) {
+  auto m = std::make_shared<engine::Mesh>();
+  m->name = "start line";
+  const int cols = std::max(2, static_cast<int>(width / 0.8f));
+  const float sq = width / static_cast<float>(cols);
+  for (int row = 0; row < 2; ++row)
+    for (int k = 0; k < cols; ++k) {
+      const float x0 = -width * 0.5f + sq * static_cast<float>(k), z0 = -0.8f + 0.8f * static_cast<float>(row);
+      const Vec4 c = (k + row) % 2 ? Vec4{0.08f, 0.08f, 0.09f, 1} : Vec4{0.95f, 0.95f, 0.95f, 1};
+      const auto base = static_cast<std::uint32_t>(m->vertices.size());
+      for (Vec3 p : {Vec3{x0, 0, z0}, Vec3{x0 + sq, 0, z0}, Vec3{x0 + sq, 0, z0 + 0.8f}, Vec3{x0, 0, z0 + 0.8f}}) {
+        m->vertices.push_back(p);
+        m->normals.push_back({0, 1, 0});
+        m->colors.push_back(c);
+      }
+      for (std::uint32_t i : {0u, 2u, 1u, 0u, 3u, 2u}) m->indices.push_back(base + i);
+    }
+  m->recalculate_bounds();
+  engine::SceneObject& o = placed(name, parent, at + Vec3{0, 0.04f, 0}, yaw);
+  add_shape(o, {1, 1, 1}, m, h.colour("start line", {1, 1, 1, 1}));
+  o.get_component<engine::Renderer>()->cast_shadows = false;
+}
+
 // A fly-by camera: draws over the follow camera while it is active.
 struct FlyBy {
   Vec3 at, look_at;
@@ -113,6 +139,18 @@ struct Spot {
 Spot ground(lv::Entry& e, const char* key, const char* yaw_key) {
   const Vec2 p = e.vec2(key);
   return {{p.x, 0, p.y}, static_cast<float>(e.number(yaw_key, -3600, 3600, 0))};
+}
+
+// The chequered line ahead of a start: "start_line" [x, z] and "start_line_width" (metres);
+// without them, 3.5 m ahead of the start and `width` wide.
+struct Line {
+  Vec3 at;
+  float width = 12;
+};
+Line read_start_line(lv::Entry& e, const Spot& start, float width) {
+  const Vec3 ahead = start.at + engine::euler(0, start.yaw, 0) * Vec3{0, 0, 3.5f};
+  const Vec2 p = e.vec2("start_line", Vec2{ahead.x, ahead.z});
+  return {{p.x, 0, p.y}, static_cast<float>(e.number("start_line_width", 1, 100, width))};
 }
 
 std::vector<FlyBy> three_cameras(lv::Entry& e) {
@@ -146,6 +184,7 @@ lv::BuildStep read_race(lv::Entry& e) {
   const Spot icon = ground(e, "position", "yaw");
   const Spot start = ground(e, "start", "start_yaw");
   const std::vector<FlyBy> cams = three_cameras(e);
+  const Line line = read_start_line(e, start, 12);
   std::vector<Spot> links;
   e.list("links", 1, 109, [&](lv::Entry& l, std::size_t) { links.push_back(ground(l, "position", "yaw")); });
   const Spot fin = ground(e, "finish", "finish_yaw");
@@ -162,17 +201,26 @@ lv::BuildStep read_race(lv::Entry& e) {
     auto check_colour = h.colour("checkpoint", {0.15f, 0.75f, 0.95f, 1});
     auto finish_colour = h.colour("finish", {0.95f, 0.95f, 0.95f, 1});
 
-    // The icon: a tall beacon with the race's name, itself the offer trigger.
+    // The icon, itself the offer trigger: a tall arch over the road with the race's name, and a
+    // frame painted round the trigger's square. The car drives under the banner; nothing stands
+    // inside the square, so the follow camera never ends up inside the marker.
     ic.set_name("Race" + N + "Icon");
     ic.set_tag("Race" + N + "Icon");
-    place(ic, icon.at, 0);
+    place(ic, icon.at, start.yaw);
     trigger_box(ic, {10, 6, 10});
-    part("Beacon", ic, {0, 4, 0}, {1.2f, 8, 1.2f}, race_colour);
-    part("Base", ic, {0, 0.05f, 0}, {9, 0.1f, 9}, race_colour);
-    words("Label", ic, {0, 9, 0}, 180, "RACE " + N, 1.6f);
+    part("PostL", ic, {-6.2f, 4.5f, 0}, {0.8f, 9, 0.8f}, race_colour);
+    part("PostR", ic, {6.2f, 4.5f, 0}, {0.8f, 9, 0.8f}, race_colour);
+    part("Banner", ic, {0, 8.4f, 0}, {13.2f, 1.6f, 0.4f}, race_colour);
+    for (float side : {-1.0f, 1.0f}) {
+      part(side < 0 ? "FrameL" : "FrameR", ic, {side * 4.8f, 0.04f, 0}, {0.4f, 0.08f, 10}, race_colour);
+      part(side < 0 ? "FrameB" : "FrameF", ic, {0, 0.04f, side * 4.8f}, {10, 0.08f, 0.4f}, race_colour);
+    }
+    words("Label", ic, {0, 8.2f, -0.25f}, 180, "RACE " + N, 1.2f);
+    words("LabelBack", ic, {0, 8.2f, 0.25f}, 0, "RACE " + N, 1.2f);
 
     // The start point and the three cameras.
     placed("Race" + N + "Start", nullptr, start.at + Vec3{0, 0.6f, 0}, start.yaw, "Race" + N + "Start");
+    start_line("Race" + N + "StartLine", nullptr, line.at, start.yaw, line.width, h);
     for (std::size_t k = 0; k < 3; ++k) flyby_camera("Cam" + std::to_string(k + 1) + "Race" + N, cams[k], true);
 
     // The course under its root: links in order, the finish last, the resets listing them all.
@@ -477,6 +525,7 @@ lv::BuildStep read_circuit(lv::Entry& e) {
   const Spot offer = ground(e, "offer", "offer_yaw");
   const Spot start = ground(e, "start", "start_yaw");
   const std::vector<FlyBy> cams = three_cameras(e);
+  const Line line = read_start_line(e, start, 14);
   const std::string camera = e.ref("camera", "camera");
   struct Gate {
     Spot at;
@@ -511,6 +560,7 @@ lv::BuildStep read_circuit(lv::Entry& e) {
     q.CircuitRace1TimerText = find_named("CircuitRace1TimerText");
     if (Timer* t = h.hud->get_component<Timer>()) t->CircuitRace1Timer = limit;
     q.TransformCircuitRace1 = &placed("TransformCircuitRace1", nullptr, start.at + Vec3{0, 0.6f, 0}, start.yaw);
+    start_line("CircuitStartLine", nullptr, line.at, start.yaw, line.width, h);
     engine::Ref<engine::SceneObject>* slots[] = {&q.Cam1CircuitRace1, &q.Cam2CircuitRace1, &q.Cam3CircuitRace1};
     for (std::size_t k = 0; k < 3; ++k) {
       auto& c = flyby_camera("Cam" + std::to_string(k + 1) + "CircuitRace1", cams[k], false);

@@ -9,7 +9,8 @@
 //                     RaceNCheckK, FinishRaceN, the panels), title, description, position (the
 //                     icon), start, start_yaw, cameras (3 x {position [x, y, z], look_at}), links
 //                     (1..109 x {position, yaw}), finish, finish_yaw, resets ("11", "110" or
-//                     "both"), width (of the gates, 30)
+//                     "both"), width (of the gates, 30), start_line ([x, z] of the chequered line;
+//                     3.5 m ahead of the start), start_line_width (12)
 //   speed_trigger     the entry's name and tag (Speed80, Speed120, Speed140 or Speed200),
 //                     position, yaw, width (16): a gantry the car reads
 //   speed_camera      name, position, yaw, width (18), speed80 / speed120 / speed140 / speed200
@@ -24,7 +25,8 @@
 //   info_point        name, position, yaw, panels (5 x {title, text})
 //   drift_icon        name, tag, position: the car's drift quest offer
 //   drift_marker      name, position, limit_s (120): the standalone quest marker
-//   circuit           limit_s (60), offer, start, start_yaw, cameras, camera, gates (at least 2 x
+//   circuit           limit_s (60), offer, start, start_yaw, start_line, start_line_width (14),
+//                     cameras, camera, gates (at least 2 x
 //                     {position, yaw, opens: takes the next barrier away}), barriers ({position,
 //                     yaw, width}; as many as gates that open one)
 //   ai_cars           name, tag, position [x, y, z]: the traffic's root

@@ -35,7 +35,7 @@ void RaceArrow::on_late_frame() {
   const engine::Vec3 place = at + f * ahead + engine::Vec3{0, above, 0};
   const engine::Vec3 to = next->node().position() - place;
   const float yaw = (to.x * to.x + to.z * to.z) > 1e-6f ? std::atan2(to.x, to.z) * engine::kRad2Deg : 0.0f;
-  shape->node().set_position_and_rotation(place, engine::euler(0, yaw, 0));
+  shape->node().set_position_and_rotation(place, engine::euler(tilt, yaw, 0));
 }
 
 std::shared_ptr<engine::Mesh> race_arrow_mesh() {

@@ -4,7 +4,8 @@
 //
 // The next checkpoint is the first active link under a course root that is out (the races' links
 // hand over one by one, so exactly one is active); for the circuit, the first gate not yet passed,
-// while its clock counts (enabled and not timed out). The arrow turns about the vertical only.
+// while its clock counts (enabled and not timed out). The arrow turns toward it about the vertical
+// and is tipped `tilt` tip up.
 
 #include <memory>
 #include <vector>
@@ -30,8 +31,10 @@ class RaceArrow : public engine::Behaviour {
  public:
   CheckpointSources sources;
   engine::Ref<engine::SceneObject> arrow;  // the arrow's shape, shown and turned here
-  float above = 2.6f;   // metres over the car's origin
-  float ahead = 1.0f;   // metres in front of it, along its heading
+  float above = 2.0f;   // metres over the car's origin, a little under the follow camera's eye
+  float ahead = 0.5f;   // metres in front of it, along its heading
+  float tilt = -25.0f;  // degrees about its own cross axis (negative: tip up), so that the follow
+                        // camera behind the car sees its face rather than its edge
 
   // What the arrow points at after the last frame (null: hidden).
   engine::SceneObject* target() const { return target_.get(); }

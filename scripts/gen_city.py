@@ -218,14 +218,29 @@ def path_points(waypoints, spacing):
 
 
 def cams_around(x, z, yaw):
-    """Three fly-by cameras on a start point: ahead looking back, to the side, high behind."""
+    """Three fly-by cameras on a start point, each framing the car on its start line (3.5 m ahead
+    of it): low ahead and to the right looking back at the car's nose, a three-quarter view from the
+    left, and from high behind along the route with the car in the lower third."""
     fx, fz = math.sin(math.radians(yaw)), math.cos(math.radians(yaw))
     rx, rz = fz, -fx
     return cams([
-        [r2(x + fx * 18 + rx * 4), 2.2, r2(z + fz * 18 + rz * 4), x, 0.8, z],
-        [r2(x + rx * 12), 1.5, r2(z + rz * 12), x, 0.8, z],
-        [r2(x - fx * 14), 9, r2(z - fz * 14), r2(x + fx * 60), 0, r2(z + fz * 60)],
+        [r2(x + fx * 13 + rx * 3.5), 1.7, r2(z + fz * 13 + rz * 3.5), r2(x + fx * 2), 0.9, r2(z + fz * 2)],
+        [r2(x + fx * 5 - rx * 8), 1.4, r2(z + fz * 5 - rz * 8), r2(x + fx * 0.5), 0.8, r2(z + fz * 0.5)],
+        [r2(x - fx * 11), 5.5, r2(z - fz * 11), r2(x + fx * 22), 0.5, r2(z + fz * 22)],
     ])
+
+
+def start_line(x, z, yaw):
+    """The chequered line 3.5 m ahead of a start, across the whole road it stands on."""
+    fx, fz = math.sin(math.radians(yaw)), math.cos(math.radians(yaw))
+    lx, lz = x + fx * 3.5, z + fz * 3.5
+    along_z = abs(fz) > abs(fx)
+    for (x0, z0, x1, z1) in roads:
+        if x0 <= lx <= x1 and z0 <= lz <= z1 and ((x1 - x0) < (z1 - z0)) == along_z:
+            if along_z:
+                return {"start_line": [r2((x0 + x1) / 2), r2(lz)], "start_line_width": r2(x1 - x0)}
+            return {"start_line": [r2(lx), r2((z0 + z1) / 2)], "start_line_width": r2(z1 - z0)}
+    return {"start_line": [r2(lx), r2(lz)], "start_line_width": 12}
 
 
 def cams(six):
@@ -266,7 +281,7 @@ for number, wps, links, resets, title, desc in races:
         "position": [r2(sx - math.sin(math.radians(start_yaw)) * icon_back),
                      r2(sz - math.cos(math.radians(start_yaw)) * icon_back)],
         "start": [sx, sz], "start_yaw": start_yaw,
-        "cameras": cams_around(sx, sz, start_yaw),
+        "cameras": cams_around(sx, sz, start_yaw), **start_line(sx, sz, start_yaw),
         "links": [spot(p) for p in pts],
         "finish": [fx, fz], "finish_yaw": yaw_of(fx - wps[-2][0], fz - wps[-2][1]),
         "resets": resets,
@@ -327,15 +342,22 @@ acts.append({"type": "object", "id": "jumps", "name": "Jumps"})
 for i, (x, z, yaw) in enumerate([(-300, RING_S, 90), (200, RING_S, 90), (600, RING_S, 270), (350, -100, 0)]):
     acts.append({"type": "jump", "id": "jump%d" % (i + 1), "parent": "jumps", "number": i + 1, "position": [x, z], "yaw": yaw})
 
+# The scenery fly-bys. Budapest: the column from the square's south-west between the colonnade's
+# pillars, looking up at it from low down, then the whole square from high in the north-east.
+# Wien: the palace's front from the garden's central alley, the gardens and the fountain from
+# their south-east corner, then palace, wings and gardens from high over the east. The viewpoints stand clear
+# of their offer triggers (14 m square), or the offer panel would show again during the fly-by.
 acts.append({
     "type": "scenery_spot", "id": "budapest_scenery", "spot": "Budapest", "caption": "HEROES' SQUARE",
-    "offer": [-900, 215], "viewpoint": [-900, 225], "viewpoint_yaw": 0, "camera": "camera",
-    "cameras": cams([[-860, 12, 250, -900, 25, 300], [-960, 3, 290, -900, 38, 300], [-900, 60, 380, -900, 20, 300]]),
+    "offer": [-900, 215], "viewpoint": [-900, 226], "viewpoint_yaw": 0, "camera": "camera",
+    "cameras": cams([[-870, 9, 235, -900, 22, 300], [-924, 2.2, 266, -900, 24, 300],
+                     [-820, 34, 385, -900, 10, 300]]),
 })
 acts.append({
     "type": "scenery_spot", "id": "wien_scenery", "spot": "Wien", "caption": "SCHONBRUNN PALACE",
-    "offer": [900, 195], "viewpoint": [900, 200], "viewpoint_yaw": 0, "camera": "camera",
-    "cameras": cams([[900, 25, 230, 900, 12, 500], [800, 6, 330, 900, 3, 330], [1010, 40, 380, 900, 10, 500]]),
+    "offer": [900, 195], "viewpoint": [900, 214], "viewpoint_yaw": 0, "camera": "camera",
+    "cameras": cams([[893, 3.5, 370, 900, 14, 486], [985, 11, 255, 895, 2, 360],
+                     [1080, 55, 300, 900, 5, 440]]),
 })
 
 acts.append({
@@ -365,7 +387,7 @@ gates = path_points(loop, 95)
 acts.append({
     "type": "circuit", "id": "circuit1", "limit_s": 60,
     "offer": [-800, -325], "start": [-800, cz0], "start_yaw": 90, "camera": "camera",
-    "cameras": cams_around(-800, cz0, 90),
+    "cameras": cams_around(-800, cz0, 90), **start_line(-800, cz0, 90),
     "gates": [dict(spot(g), opens=True) if k in (2, 8) else spot(g) for k, g in enumerate(gates)],
     # Barriers close the loop's exit onto the link road until the first and the last stretch are
     # driven; the gates marked true above take them away.
