@@ -1,6 +1,7 @@
 #include "scenes/living_world.h"
 
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -234,9 +235,12 @@ engine::SceneObject& build_traffic(const json& entry, engine::SceneObject* into)
 namespace {
 
 // Lit windows on the buildings of the level files named (their "building" entries: at, footprint,
-// height, base, yaw): one mesh of glowing panes, a pseudo-random share of them lit, on the four
-// walls of each block in rows of storeys. The buildings themselves are merged into the city's
-// chunks, so their sizes are read where they are written.
+// height, base, yaw): one mesh of glowing panes, a pseudo-random share of them lit, each in a tint
+// of its own (warm lamps, cooler tubes, a dim one, a blue screen), on the four walls of each block.
+// The panes sit on the grid the facade look draws its windows on by day (engine/render/material.h):
+// one every 3 m of world x or z, one storey every 3.2 m from 2.2 m up, whole panes only. The
+// buildings themselves are merged into the city's chunks, so their sizes are read where they are
+// written.
 struct Block {
   Vec3 centre;      // of the footprint, on its base
   float w, d, h;    // footprint x, z and height, metres
@@ -266,6 +270,12 @@ std::vector<Block> blocks_of(const std::vector<std::string>& files) {
   return out;
 }
 
+}  // namespace
+
+std::shared_ptr<engine::Mesh> lit_window_mesh(const std::vector<std::string>& files, float lit_share);
+
+namespace {
+
 std::shared_ptr<engine::Mesh> window_mesh(const std::vector<Block>& blocks, float lit_share) {
   auto m = std::make_shared<engine::Mesh>();
   m->name = "lit windows";
@@ -276,13 +286,27 @@ std::shared_ptr<engine::Mesh> window_mesh(const std::vector<Block>& blocks, floa
     h ^= h << 5;
     return static_cast<float>(h % 1000u) / 1000.0f;
   };
+  // What a lit room looks like from outside: mostly warm, some cool, a few dim or screen-blue.
+  const engine::Vec4 tints[] = {{1.0f, 1.0f, 1.0f, 1}, {1.0f, 0.86f, 0.62f, 1}, {0.82f, 0.92f, 1.15f, 1},
+                        {0.55f, 0.5f, 0.42f, 1}, {0.45f, 0.6f, 1.0f, 1}, {1.1f, 0.95f, 0.75f, 1}};
+  const float weights[] = {0.3f, 0.25f, 0.2f, 0.12f, 0.05f, 0.08f};
+  auto tint = [&] {
+    float r = next();
+    for (std::size_t i = 0; i < std::size(tints); ++i) {
+      if (r < weights[i]) return tints[i];
+      r -= weights[i];
+    }
+    return tints[0];
+  };
+  constexpr float kHalfW = 0.55f, kHalfH = 0.65f, kStep = 3.0f, kStorey = 3.2f, kFirst = 2.2f;
   for (const Block& b : blocks) {
     const engine::Quat q = engine::euler(0, b.yaw, 0);
-    auto quad = [&](Vec3 c, Vec3 u, Vec3 v, Vec3 n) {
+    auto quad = [&](Vec3 c, Vec3 u, Vec3 v, Vec3 n, engine::Vec4 colour) {
       const auto base = static_cast<std::uint32_t>(m->vertices.size());
       for (Vec3 p : {c - u - v, c + u - v, c + u + v, c - u + v}) {
         m->vertices.push_back(b.centre + q * p);
         m->normals.push_back(q * n);
+        m->colors.push_back(colour);
       }
       for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m->indices.push_back(base + i);
     };
@@ -293,18 +317,28 @@ std::shared_ptr<engine::Mesh> window_mesh(const std::vector<Block>& blocks, floa
       const Vec3 t = along_x ? Vec3{1, 0, 0} : Vec3{0, 0, 1};
       const float wall = along_x ? b.w : b.d;
       const float depth = (along_x ? b.d : b.w) * 0.5f + 0.03f;
-      const int cols = std::max(1, static_cast<int>(wall / 3.0f) - 1);
-      for (float y = 2.2f; y < b.h - 1.5f; y += 3.2f)
-        for (int k = 0; k < cols; ++k) {
+      // The wall's span in world metres along it (the grid is the world's; a turned block keeps
+      // its own centre's grid).
+      const float centre = along_x ? b.centre.x : b.centre.z;
+      const float lo = centre - wall * 0.5f + kHalfW, hi = centre + wall * 0.5f - kHalfW;
+      for (float y = kFirst; y + kHalfH < b.h; y += kStorey)
+        for (float s = std::ceil(lo / kStep) * kStep; s <= hi; s += kStep) {
           if (next() > lit_share) continue;
-          const float x = (static_cast<float>(k) + 1.0f) * wall / static_cast<float>(cols + 1) - wall * 0.5f;
-          quad(n * depth + t * x + Vec3{0, y, 0}, t * 0.55f, Vec3{0, 0.65f, 0}, n);
+          quad(n * depth + t * (s - centre) + Vec3{0, y, 0}, t * kHalfW, Vec3{0, kHalfH, 0}, n, tint());
         }
     }
   }
   m->recalculate_bounds();
   return m;
 }
+
+}  // namespace
+
+std::shared_ptr<engine::Mesh> lit_window_mesh(const std::vector<std::string>& files, float lit_share) {
+  return window_mesh(blocks_of(files), lit_share);
+}
+
+namespace {
 
 struct RigStyle {
   std::shared_ptr<engine::Material> sky;
@@ -367,7 +401,7 @@ RigStyle rig_style(const json& r, const std::string& name, const std::string& te
       std::vector<std::string> files;
       for (const auto& f : w.value("buildings_from", json::array({"levels/open_world_city.json"})))
         if (f.is_string()) files.push_back(f.get<std::string>());
-      o.add_component<engine::MeshHolder>(window_mesh(blocks_of(files), number(w, "lit_share", 0.4f, where + ".windows")));
+      o.add_component<engine::MeshHolder>(lit_window_mesh(files, number(w, "lit_share", 0.4f, where + ".windows")));
       auto& rend = o.add_component<engine::Renderer>();
       rend.set_material(glow);
       rend.cast_shadows = false;

@@ -15,12 +15,17 @@
 //   RepairCar           the repair control's component
 //   SetNight, SetDay, RepairTheCar   the HUD's controls, beside the pause control
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/template.h"
 
 namespace engine {
 class Engine;
+class Mesh;
 class SceneObject;
 namespace level {
 class Registry;
@@ -56,6 +61,10 @@ void add_hud_controls(engine::SceneObject& hud);
 //                 window_colour, window_share)
 //   night_mode    day, night (ids of lighting rigs): NightMode and RepairCar on its object
 void register_level_types(engine::level::Registry& r);
+
+// The night's lit windows on the "building" entries of the level files named (content paths):
+// `lit_share` of the panes of the facade look's grid, each in a tint of its own (vertex colours).
+std::shared_ptr<engine::Mesh> lit_window_mesh(const std::vector<std::string>& files, float lit_share);
 
 // A traffic car of vehicle `number`: the factory's car with its controller off and driven by an AI
 // driver (turns chosen by `seed`), switched on by ActivateAICars or, with `self`, SelfActivate.

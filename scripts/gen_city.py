@@ -135,11 +135,13 @@ for k in range(8):
 
 # Wien: the palace (long, cream, green roof), its wings, the formal gardens (hedges in a grid,
 # a fountain, gravel alleys) south of it toward the avenue's end.
-box("Palace", "Wien", (900, 11, 500), (180, 22, 28), "palace cream", solid=True)
-box("PalaceRoof", "Wien", (900, 23, 500), (182, 2, 30), "palace roof")
-box("PalaceCentre", "Wien", (900, 15, 484), (40, 30, 8), "palace cream", solid=True)
+# The palace's walls end half a window bay (1.5 m) off the facade grid and its heights are whole
+# storeys plus a metre (see the buildings below), so every window sits whole on its wall.
+box("Palace", "Wien", (900, 10.1, 499.5), (183, 20.2, 30), "palace cream", solid=True)
+box("PalaceRoof", "Wien", (900, 21.2, 499.5), (185, 2, 32), "palace roof")
+box("PalaceCentre", "Wien", (900, 14.9, 484.5), (39, 29.8, 6), "palace cream", solid=True)
 for side in (-1, 1):
-    box("PalaceWing%s" % ("W" if side < 0 else "E"), "Wien", (900 + side * 100, 9, 470), (24, 18, 70),
+    box("PalaceWing%s" % ("W" if side < 0 else "E"), "Wien", (900 + side * 102, 8.5, 469.5), (21, 17, 72),
         "palace cream", solid=True)
 box("GardenGravel", "Wien", (900, 0.03, 330), (230, 0.04, 250), "gravel")
 n = 0
@@ -178,6 +180,18 @@ def district_of(x, z):
     return "Outskirts"
 
 
+def building(name, group, x, z, size, h, material):
+    if group not in groups:
+        groups.add(group)
+        city.append({"type": "object", "id": group})
+    city.append({"type": "building", "id": name, "parent": group, "at": [r2(x), r2(z)],
+                 "footprint": [r2(size), r2(size)], "height": r2(h), "material": material})
+
+
+# The blocks wear the facade look: a window every 3 m of world x or z and every 3.2-m storey. So
+# that the windows sit whole on the walls, each block's centre is on a multiple of 3 m, its walls
+# 33 m long (ending half a bay off the grid), its height whole storeys plus a metre.
+STOREY, BAY, BLOCK = 3.2, 3, 33
 count = 0
 for x in range(-1300, 1301, 50):
     for z in range(-320, 640, 50):
@@ -189,12 +203,14 @@ for x in range(-1300, 1301, 50):
         if random.random() < 0.25:
             continue
         h = random.randint(hmin, hmax)
+        h = max(3, int(round((h - 1) / STOREY))) * STOREY + 1
         count += 1
-        box("Building%d" % count, "Blocks" + d, (x, h / 2, z), (34, h, 34), random.choice(colours), solid=True)
+        bx, bz = BAY * round(x / BAY), BAY * round(z / BAY)
+        building("Building%d" % count, "Blocks" + d, bx, bz, BLOCK, h, random.choice(colours))
         if d == "Wien":
-            box("Roof%d" % count, "Blocks" + d, (x, h + 0.6, z), (35, 1.2, 35), "palace roof")
+            box("Roof%d" % count, "Blocks" + d, (bx, h + 0.6, bz), (BLOCK + 1, 1.2, BLOCK + 1), "palace roof")
         elif d == "Budapest":
-            box("Roof%d" % count, "Blocks" + d, (x, h + 0.5, z), (35, 1, 35), "roof red")
+            box("Roof%d" % count, "Blocks" + d, (bx, h + 0.5, bz), (BLOCK + 1, 1, BLOCK + 1), "roof red")
 
 # ------------------------------------------------------------------------------------------------
 # Activities
@@ -418,9 +434,21 @@ def write_lines(path, head, entries):
         f.write("\n  ]\n}\n")
 
 
+# The walls of the blocks and the palace: windows drawn on them by the renderer.
+FACADES = {"palace cream", "ochre", "brick", "sand", "terracotta", "cream", "stone grey", "pale yellow",
+           "white plaster", "concrete", "glass blue", "steel grey"}
+
+
+def material(name, rgba):
+    m = {"colour": rgba[:3]}
+    if name in FACADES:
+        m["look"] = "facade"
+    return m
+
+
 write_lines(os.path.join(OUT, "open_world_city.json"),
             {"format": 1, "_doc": "The open world's city: written by scripts/gen_city.py (see its header for the map).",
-             "materials": {k: {"colour": v[:3]} for k, v in MATERIALS.items()}}, city)
+             "materials": {k: material(k, v) for k, v in MATERIALS.items()}}, city)
 write_lines(os.path.join(OUT, "open_world_activities.json"),
             {"format": 1, "_doc": "The open world's activities: written by scripts/gen_city.py; the entry types "
                                   "are the activities' (activities/level_types.h)."}, acts)

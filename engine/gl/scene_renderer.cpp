@@ -60,7 +60,7 @@ in vec4 v_color;
 in vec4 v_shadow;
 uniform vec4 u_color;
 uniform vec3 u_emission;
-uniform int u_look;          // 0 lit, 1 unlit, 2 glass, 3 emissive
+uniform int u_look;          // 0 lit, 1 unlit, 2 glass, 3 emissive, 4 facade
 uniform float u_spec;        // specular strength from metallic and smoothness
 uniform float u_shininess;
 uniform vec3 u_sun_dir;      // the way the sunlight travels, normalised
@@ -104,7 +104,7 @@ void main() {
   if (u_look == 1) {
     rgb = base.rgb;
   } else if (u_look == 3) {
-    rgb = u_emission + base.rgb * u_ambient * 0.5;
+    rgb = u_emission * v_color.rgb + base.rgb * u_ambient * 0.5;
   } else {
     vec3 n = v_normal;
     // Meshes without normals are shaded per face from the screen-space derivatives.
@@ -130,6 +130,23 @@ void main() {
     vec3 local = vec3(0.0);
 #endif
     rgb = base.rgb * (u_ambient + u_sun_color * ndl * lit + local) + u_sun_color * spec;
+    if (u_look == 4 && abs(n.y) < 0.5) {
+      // Windows on a wall: the pane grid in world metres, along the wall and up it.
+      float s = abs(n.x) > abs(n.z) ? v_world.z : v_world.x;
+      vec2 cell = vec2(s - 3.0 * floor(s / 3.0 + 0.5), v_world.y - 2.2 - 3.2 * floor((v_world.y - 2.2) / 3.2 + 0.5));
+      vec2 edge = vec2(0.55, 0.65) - abs(cell);  // metres inside the pane (negative: outside)
+      if (v_world.y > 1.2 && min(edge.x, edge.y) > -0.12) {
+        float pane = step(0.0, min(edge.x, edge.y));
+        // The frame a shade darker than the wall; the glass dark, catching the sky and the sun.
+        float facing = clamp(dot(n, to_eye), 0.0, 1.0);
+        vec3 glass = vec3(0.10, 0.13, 0.17) * (u_ambient + u_sun_color * ndl * lit) +
+                     u_fog_color * (0.12 + 0.35 * pow(1.0 - facing, 3.0)) + u_sun_color * spec * 2.0;
+        // Storey by storey, pane by pane a little lighter or darker (curtains, blinds, rooms).
+        float h = fract(sin(dot(floor(vec2(s / 3.0 + 0.5, (v_world.y - 2.2) / 3.2 + 0.5)), vec2(12.9898, 78.233))) * 43758.5453);
+        glass *= 0.75 + 0.5 * h;
+        rgb = mix(rgb * 0.7, glass, pane);
+      }
+    }
   }
   if (u_fog == 1) {
     float d = length(v_world - u_cam_pos);
@@ -285,6 +302,7 @@ int look_code(MaterialLook l) {
     case MaterialLook::Unlit: return 1;
     case MaterialLook::Glass: return 2;
     case MaterialLook::Emissive: return 3;
+    case MaterialLook::Facade: return 4;
     default: return 0;
   }
 }

@@ -73,8 +73,9 @@ std::shared_ptr<Material> read_material(const std::string& name, const nlohmann:
   body["type"] = "material";
   Entry e(body, "", 0, nullptr);
   m->color = e.colour("colour");
-  const std::string look = e.choice("look", {"lit", "unlit", "glass", "emissive"}, "lit");
+  const std::string look = e.choice("look", {"lit", "unlit", "glass", "emissive", "facade"}, "lit");
   m->look = look == "unlit" ? MaterialLook::Unlit
+            : look == "facade" ? MaterialLook::Facade
             : look == "glass" ? MaterialLook::Glass
             : look == "emissive" ? MaterialLook::Emissive
                                  : MaterialLook::Lit;

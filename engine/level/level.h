@@ -157,7 +157,7 @@ class Level {
   std::map<std::string, SceneObject*> built_;
 };
 
-// Reads a material definition: {"colour": [r, g, b(, a)], "look": "lit|unlit|glass|emissive",
+// Reads a material definition: {"colour": [r, g, b(, a)], "look": "lit|unlit|glass|emissive|facade",
 // "emission": [r, g, b], "metallic": 0..1, "smoothness": 0..1}. Problems go to `problems`.
 std::shared_ptr<Material> read_material(const std::string& name, const nlohmann::json& j,
                                         std::vector<std::string>& problems);

@@ -15,6 +15,9 @@ enum class MaterialLook {
   Glass,     // lit and transparent (alpha from the colour), drawn after opaque geometry
   Emissive,  // glows with its emission colour (lamps, flames)
   Sky,       // the sky dome's gradient: color at the horizon, emission at the zenith
+  Facade,    // lit like Lit, with rows of glazed windows on its walls (a building's): panes 1.1 m
+             // wide and 1.3 m high, one every 3 m along the wall (centred on world x or z a
+             // multiple of 3) and one storey every 3.2 m (centred 2.2 m, 5.4 m, ... above y 0)
 };
 
 struct Material {

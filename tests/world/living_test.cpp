@@ -1,7 +1,11 @@
 // Day and night, the components that switch things on at the start, recovery and the trailer hitch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <set>
+#include <tuple>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -11,7 +15,9 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/platform/content.h"
 #include "engine/platform/log.h"
+#include "engine/render/mesh.h"
 #include "engine/render/lighting.h"
 #include "scenes/car_factory.h"
 #include "scenes/level_types.h"
@@ -366,6 +372,54 @@ TEST(LivingLevelTest, LaneEntriesBecomeTheNetworkAndTrafficDrivesIt) {
       "living_broken.json", R"({"format": 1, "entries": [
         {"type": "lane", "id": "a", "points": [[0, 0], [10, 0]], "next": ["b"]}]})");
   EXPECT_FALSE(broken.ok());
+}
+
+}  // namespace
+
+namespace {
+
+// The night's lit windows on the city's real blocks: there are some (the blocks are "building"
+// entries that the windows read), every pane lies whole on a wall of a block and on the grid the
+// facade look draws its windows on by day (centred on a multiple of 3 m along the wall, 2.2 m +
+// whole storeys of 3.2 m up), and the panes are not all one colour.
+TEST(NightModeTest, TheLitWindowsSitOnTheDaysWindowGridOfTheCitysBlocks) {
+  nlohmann::json city;
+  std::string error;
+  ASSERT_TRUE(engine::load_content_json("levels/open_world_city.json", city, error)) << error;
+  struct Wall {
+    float x0, x1, z0, z1, h;
+  };
+  std::vector<Wall> blocks;
+  for (const auto& e : city["entries"])
+    if (e.value("type", "") == "building") {
+      const float x = e["at"][0], z = e["at"][1], w = e["footprint"][0], d = e["footprint"][1];
+      blocks.push_back({x - w / 2, x + w / 2, z - d / 2, z + d / 2, e["height"]});
+    }
+  ASSERT_GT(blocks.size(), 100u);
+  auto mesh = living_world::lit_window_mesh({"levels/open_world_city.json"}, 0.4f);
+  ASSERT_GT(mesh->vertices.size(), 4000u);
+  ASSERT_EQ(mesh->colors.size(), mesh->vertices.size());
+  std::set<std::tuple<float, float, float>> tints;
+  auto on_grid = [](float v, float step, float first) {
+    const float k = (v - first) / step;
+    return std::fabs(k - std::round(k)) < 1e-3f;
+  };
+  for (std::size_t q = 0; q + 3 < mesh->vertices.size(); q += 4) {
+    const engine::Vec3 lo = glm::min(mesh->vertices[q], mesh->vertices[q + 2]);
+    const engine::Vec3 hi = glm::max(mesh->vertices[q], mesh->vertices[q + 2]);
+    const engine::Vec3 c = (lo + hi) * 0.5f;
+    const bool along_x = hi.x - lo.x > hi.z - lo.z;  // a pane on a wall facing +-z
+    ASSERT_TRUE(on_grid(along_x ? c.x : c.z, 3.0f, 0.0f)) << c.x << " " << c.z;
+    ASSERT_TRUE(on_grid(c.y, 3.2f, 2.2f)) << c.y;
+    const bool whole = std::any_of(blocks.begin(), blocks.end(), [&](const Wall& b) {
+      return lo.x >= b.x0 - 0.05f && hi.x <= b.x1 + 0.05f && lo.z >= b.z0 - 0.05f && hi.z <= b.z1 + 0.05f &&
+             hi.y <= b.h;
+    });
+    ASSERT_TRUE(whole) << "a pane off its wall at " << c.x << " " << c.y << " " << c.z;
+    const engine::Vec4 t = mesh->colors[q];
+    tints.insert({t.x, t.y, t.z});
+  }
+  EXPECT_GE(tints.size(), 4u);
 }
 
 }  // namespace
