@@ -97,15 +97,24 @@ void shared_hud(ActivityHud& h) {
   hud_text(h, "Textplus1000", {0.5f, 0}, {0, 200}, {700, 90}, "+1000 $", 72, gold, false).set_active(false);
   flash(h, "FlashScreenWhite", true);
   flash(h, "FlashScreen", false).set_active(false);
-  // The speed-limit signs, top left under the pause control: the car's GPSTriggers switch them.
+  // The speed-limit signs, top left under the pause control: the car's GPSTriggers switch them. A
+  // limit is a road sign: a white disc in a red ring with the number in black; the end of the
+  // limits the same disc in a thin grey ring with the number struck out.
   const char* signs[][2] = {{"Speed50", "50"}, {"Speed70", "70"}, {"Speed80", "80"}, {"NoSpeedLimit", "--"}};
   for (auto& s : signs) {
-    auto& plate = panel(std::string("Sign") + s[0], *h.hud, {0, 0}, {40, 140}, {130, 130}, {0.95f, 0.95f, 0.95f, 0.95f});
-    plate.get_component<engine::Image>()->corner_radius = 65;
-    auto& t = label(std::string("Sign") + s[0] + "Text", plate, {0.5f, 0.5f}, {0, 0}, {110, 110}, s[1], 54);
+    const bool end = std::string(s[0]) == "NoSpeedLimit";
+    const float size = 96, ring = end ? 5 : 12;
+    auto& plate = panel(std::string("Sign") + s[0], *h.hud, {0, 0}, {40, 140}, {size, size},
+                        end ? Vec4{0.45f, 0.45f, 0.47f, 1} : Vec4{0.86f, 0.08f, 0.08f, 1});
+    plate.get_component<engine::Image>()->corner_radius = size * 0.5f;
+    const float inner = size - 2 * ring;
+    auto& disc = panel(std::string("Sign") + s[0] + "Disc", plate, {0.5f, 0.5f}, {0, 0}, {inner, inner},
+                       {0.98f, 0.98f, 0.97f, 1});
+    disc.get_component<engine::Image>()->corner_radius = inner * 0.5f;
+    auto& t = label(std::string("Sign") + s[0] + "Text", disc, {0.5f, 0.5f}, {0, 0}, {inner, inner}, s[1], end ? 40 : 42);
     t.bold = true;
-    t.color = std::string(s[0]) == "NoSpeedLimit" ? Vec4{0.2f, 0.2f, 0.2f, 1} : Vec4{0.1f, 0.1f, 0.1f, 1};
-    plate.set_active(std::string(s[0]) == "NoSpeedLimit");
+    t.color = end ? Vec4{0.35f, 0.35f, 0.37f, 1} : Vec4{0.05f, 0.05f, 0.05f, 1};
+    plate.set_active(end);
   }
   // The circuit's countdown text and clock.
   hud_text(h, "CircuitText", {0.5f, 0.5f}, {0, -120}, {900, 260}, "", 200, gold, false).set_active(false);

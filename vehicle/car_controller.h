@@ -73,6 +73,7 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // The undamaged vertex positions of one deformable mesh, recorded at creation.
   struct originalMeshVerts {
     std::vector<engine::Vec3> meshVerts;
+    std::vector<engine::Vec4> meshColors;  // the undamaged vertex colours (empty: all white)
   };
 
   // Static events OnVKTPlayerSpawned, OnVKTPlayerDestroyed, OnVKTPlayerCollision: VKT_CarState.

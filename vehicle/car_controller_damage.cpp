@@ -3,7 +3,7 @@
 //   [PREPARATION]  DamageInit, LoadOriginalMeshData: the car's own mesh copies, their undamaged
 //                  vertices, the spark pool                                  (creation step 6)
 //   [COLLISION]    on_collision: the collision event, sparks, dents, the crash sound
-//   [DENTS]        DeformMesh: the vertex arithmetic of one dent
+//   [DENTS]        DeformMesh: the vertex arithmetic of one dent; dented vertices shaded darker
 //   [SPARKS]       CollisionParticles: the spark pool
 //   [REPAIR]       Damage: vertices pulled back toward their undamaged positions (frame step 5)
 //   [VISUALS]      OtherVisuals: the cockpit steering wheel                  (frame step 6)
@@ -39,10 +39,33 @@ engine::Mesh* own(const engine::Ref<engine::MeshHolder>& holder) {
   engine::MeshHolder* h = holder.get();
   return h ? &h->own_mesh() : nullptr;
 }
+// Metres a vertex has to be pushed in before it shows fully crumpled: bare, scuffed and in shadow.
+constexpr float kCrumpled = 0.08f;
+// What a fully crumpled vertex keeps of its colour: darker and a little toward the grey of metal.
+const engine::Vec4 kCrumpledShade{0.38f, 0.37f, 0.37f, 1.0f};
+
 void store(engine::Mesh& mesh, std::vector<Vec3> verts) {
   mesh.set_vertices(std::move(verts));
   mesh.recalculate_normals();
   mesh.recalculate_bounds();
+}
+
+// Each vertex shaded by how far it is from where it started: a dent reads from a distance as a
+// darker, scraped patch, and a repaired panel gets its paint back.
+void shade_dents(engine::Mesh& mesh, const VKT_CarControllerV3::originalMeshVerts& original) {
+  const std::vector<Vec3>& was = original.meshVerts;
+  const std::vector<engine::Vec4>& paint = original.meshColors;
+  const std::size_t n = std::min(mesh.vertices.size(), was.size());
+  bool moved = false;
+  for (std::size_t k = 0; k < n && !moved; ++k) moved = glm::length(mesh.vertices[k] - was[k]) > 1e-4f;
+  if (!moved && mesh.colors.empty()) return;  // never dented: no colours to carry
+  mesh.colors.resize(mesh.vertices.size(), engine::Vec4{1, 1, 1, 1});
+  for (std::size_t k = 0; k < mesh.vertices.size(); ++k) {
+    const engine::Vec4 base = k < paint.size() ? paint[k] : engine::Vec4{1, 1, 1, 1};
+    const float t = k < n ? std::min(1.0f, glm::length(mesh.vertices[k] - was[k]) / kCrumpled) : 0.0f;
+    mesh.colors[k] = base * glm::mix(engine::Vec4{1, 1, 1, 1}, kCrumpledShade, t);
+  }
+  mesh.changed();
 }
 }  // namespace
 
@@ -86,7 +109,10 @@ void VKT_CarControllerV3::DamageInit() {
 void VKT_CarControllerV3::LoadOriginalMeshData() {
   originalMeshData.assign(deformableMeshFilters.size(), originalMeshVerts{});
   for (std::size_t i = 0; i < deformableMeshFilters.size(); ++i)
-    if (engine::Mesh* m = own(deformableMeshFilters[i])) originalMeshData[i].meshVerts = m->vertices;
+    if (engine::Mesh* m = own(deformableMeshFilters[i])) {
+      originalMeshData[i].meshVerts = m->vertices;
+      originalMeshData[i].meshColors = m->colors;
+    }
 }
 
 // =============================================================================================
@@ -145,6 +171,7 @@ void VKT_CarControllerV3::on_collision(const engine::Collision& collision) {
       engine::MeshHolder* h = deformableMeshFilters[i].get();
       if (!h) continue;
       DeformMesh(h->own_mesh(), originalMeshData[i].meshVerts, collision, cos, h->node(), rot);
+      shade_dents(h->own_mesh(), originalMeshData[i]);
     }
   }
 
@@ -240,6 +267,7 @@ void VKT_CarControllerV3::Damage() {
       if (glm::length(original[j] - verts[j]) >= done) repaired = false;
     }
     store(*mesh, std::move(verts));
+    shade_dents(*mesh, originalMeshData[i]);
   }
 
   if (repaired) {

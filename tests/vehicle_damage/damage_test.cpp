@@ -243,3 +243,39 @@ TEST(CarDamage, SteeringWheelTurnsFromItsRestWithoutCreeping) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dent shows as a darker, scraped patch where the body was pushed in (the deeper, the darker),
+// the rest of the paint untouched; a repair brings the colour back with the shape.
+TEST(CarDamage, ADentDarkensThePushedInBodyAndRepairRestoresIt) {
+  Car f;
+  Ctl& c = *f.car;
+  c.on_collision(f.hit(f.front_point(), {0, 0, -1}, {0, 0, 20}));
+  ASSERT_GT(worst_dent(c), 0.1f);
+  const engine::Mesh& body = *c.deformableMeshFilters.front()->shared_mesh();
+  const auto& was = c.originalMeshData.front();
+  ASSERT_EQ(body.colors.size(), body.vertices.size());
+  float deepest = 0, darkest_deep = 1, untouched = 0;
+  for (std::size_t k = 0; k < body.vertices.size(); ++k) {
+    const float moved = glm::length(body.vertices[k] - was.meshVerts[k]);
+    const engine::Vec4 paint = k < was.meshColors.size() ? was.meshColors[k] : engine::Vec4{1, 1, 1, 1};
+    const float shade = body.colors[k].x / std::max(paint.x, 1e-3f);
+    if (moved < 1e-5f) untouched = std::max(untouched, std::fabs(shade - 1.0f));
+    if (moved > deepest) {
+      deepest = moved;
+      darkest_deep = shade;
+    }
+  }
+  EXPECT_LT(darkest_deep, 0.5f);  // the deepest point reads as crumpled
+  EXPECT_LT(untouched, 1e-5f);    // paint away from the dent as it was
+  c.repairNow = true;
+  for (int i = 0; i < 4 * 60 && c.repairNow; ++i) f.e.frame(1.0f / 60.0f);
+  ASSERT_FALSE(c.repairNow);
+  for (std::size_t k = 0; k < body.vertices.size(); ++k) {
+    const engine::Vec4 paint = k < was.meshColors.size() ? was.meshColors[k] : engine::Vec4{1, 1, 1, 1};
+    ASSERT_NEAR(body.colors[k].x, paint.x, 0.05f) << k;
+  }
+}
+
+}  // namespace
