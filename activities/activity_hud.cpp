@@ -53,6 +53,23 @@ engine::SceneObject& hud_text(ActivityHud& h, const std::string& name, Vec2 anch
 
 namespace {
 
+// Shows its group while the driving HUD is out: the cut-scenes hide the object tagged "Dashboard"
+// (HideCanvas) and the group goes with it. Without a dashboard in the scene the group stays.
+class FollowsTheDashboard : public engine::Behaviour {
+ public:
+  engine::Ref<engine::SceneObject> group;
+  void on_late_frame() override {
+    engine::SceneObject* g = group.get();
+    if (!g) return;
+    if (!dashboard_) dashboard_ = engine::find_with_tag("Dashboard");
+    engine::SceneObject* d = dashboard_.get();
+    if (d && g->active_self() != d->active_self()) g->set_active(d->active_self());
+  }
+
+ private:
+  engine::Ref<engine::SceneObject> dashboard_;
+};
+
 engine::SceneObject& flash(ActivityHud& h, const std::string& name, bool tagged) {
   engine::SceneObject& f = panel(name, *h.hud, {0.5f, 0.5f}, {0, 0}, {0, 0}, {1, 1, 1, 0.85f});
   f.get_component<engine::RectPlacement>()->stretch();
@@ -97,6 +114,10 @@ void shared_hud(ActivityHud& h) {
   hud_text(h, "Textplus1000", {0.5f, 0}, {0, 200}, {700, 90}, "+1000 $", 72, gold, false).set_active(false);
   flash(h, "FlashScreenWhite", true);
   flash(h, "FlashScreen", false).set_active(false);
+  auto& group = engine::create_object("HudMapAndSigns", h.hud);
+  group.add_component<engine::RectPlacement>().stretch();
+  h.map_and_signs = &group;
+  h.hud->add_component<FollowsTheDashboard>().group = group;
   // The speed-limit signs, top left under the pause control: the car's GPSTriggers switch them. A
   // limit is a road sign: a white disc in a red ring with the number in black; the end of the
   // limits the same disc in a thin grey ring with the number struck out.
@@ -104,7 +125,7 @@ void shared_hud(ActivityHud& h) {
   for (auto& s : signs) {
     const bool end = std::string(s[0]) == "NoSpeedLimit";
     const float size = 96, ring = end ? 5 : 12;
-    auto& plate = panel(std::string("Sign") + s[0], *h.hud, {0, 0}, {40, 140}, {size, size},
+    auto& plate = panel(std::string("Sign") + s[0], group, {0, 0}, {40, 140}, {size, size},
                         end ? Vec4{0.45f, 0.45f, 0.47f, 1} : Vec4{0.86f, 0.08f, 0.08f, 1});
     plate.get_component<engine::Image>()->corner_radius = size * 0.5f;
     const float inner = size - 2 * ring;
@@ -147,7 +168,8 @@ ActivityHud& hud_of(lv::Build& b) {
 // file that are not markings; their merged objects carry no size of their own), the activity
 // icons, the car and the next checkpoint.
 void ActivityHud::finish(lv::Build&) {
-  auto& p = panel("Minimap", *hud, {1, 0}, {-30, 210}, {420, 165}, {0.05f, 0.07f, 0.06f, 0.75f});
+  engine::SceneObject& group = map_and_signs ? *map_and_signs : *hud;
+  auto& p = panel("Minimap", group, {1, 0}, {-30, 210}, {420, 165}, {0.05f, 0.07f, 0.06f, 0.75f});
   auto& map = p.add_component<Minimap>();
   auto dot = [&](const std::string& name, Vec2 size, Vec4 c, float radius) -> engine::SceneObject& {
     auto& d = panel(name, p, {0, 0}, {0, 0}, size, c);
@@ -186,7 +208,7 @@ void ActivityHud::finish(lv::Build&) {
   sources.circuit_clock = hud->get_component<Timer>();
   map.sources = sources;
   map.checkpoint_dot = dot("MapNextCheckpoint", {14, 14}, {0.15f, 0.9f, 1.0f, 1}, 7);
-  auto& next = label("MapNextText", *hud, {1, 0}, {-30, 380}, {420, 50}, "", 34);
+  auto& next = label("MapNextText", group, {1, 0}, {-30, 380}, {420, 50}, "", 34);
   next.color = {0.15f, 0.9f, 1.0f, 1};
   next.bold = true;
   map.next_text = next.object();

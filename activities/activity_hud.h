@@ -45,6 +45,9 @@ void add_shape(engine::SceneObject& o, Vec3 scale, std::shared_ptr<engine::Mesh>
 // The HUD of one level build: the canvas, the materials the activities share by name.
 struct ActivityHud : engine::level::SharedState {
   engine::SceneObject* hud = nullptr;  // the canvas tagged "CanvasVKT"
+  // "HudMapAndSigns", spanning the canvas: the minimap and the speed-limit signs, away while the
+  // driving HUD is hidden for a cut-scene (they follow the object tagged "Dashboard").
+  engine::SceneObject* map_and_signs = nullptr;
   std::map<std::string, std::shared_ptr<engine::Material>> materials;
   void finish(engine::level::Build& b) override;  // the minimap, once every activity is out
 
