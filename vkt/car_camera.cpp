@@ -218,8 +218,9 @@ void VKT_CarCamera::on_late_frame() {
   snap_ = false;
   node().set_position(at);
   Vec3 look = tp + Vec3{0, MenuCam ? lookHeight : look_up, 0};
-  // Risen over a crowded car: look down past its nose.
-  look += (tp + fwd * (0.7f * length_) - look) * rise_;
+  // Risen over a crowded car: look past its nose down the road, the roof in the lower part of the
+  // picture, rather than down onto the roof.
+  look += (tp + fwd * (0.7f * length_ + 10.0f) + Vec3{0, look_up, 0} - look) * rise_;
   // Pulled right in (a car wedged under something): look ahead instead of at the lens itself.
   if (glm::length(look - at) < 0.5f) look = at + fwd * 10.0f;
   node().look_at(look);

@@ -23,8 +23,8 @@
 // its near plane's corners against everything but the target's own colliders (and triggers). When
 // something is in the way the camera comes in at once to just in front of it, and goes back out
 // smoothly (`releaseSmoothness`) once the way is clear, so it never ends inside a wall. Crowded in
-// to less than the car's length, it rises over the car and looks down past its nose instead of
-// looking out of the car's own body.
+// to less than the car's length, it rises over the car's tail and looks along the road past its
+// nose (the roof low in the picture) instead of looking out of the car's own body.
 //
 // Reversing (and any lag): the camera keeps at least `minShare` of its distance from the car on the
 // ground plane and its height above it, so a car backing towards it stays in the upper part of the
