@@ -13,6 +13,7 @@
 #include "app/game_options.h"
 #include "app/game_save_transfer.h"
 #include "world/key_bindings.h"
+#include "world/pad_rumble.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/engine.h"
 #include "engine/core/scenes.h"
@@ -156,6 +157,10 @@ int drivetown_main(int argc, char** argv) {
     t.add_component<CarTelemetry>(opt.telemetry);
     game.keep_across_loads(t);
     if (!opt.telemetry.empty() && !t.get_component<CarTelemetry>()->csv_error().empty()) return 2;
+    // The pad shakes on crashes and kerbs in every scene with a player's car.
+    engine::SceneObject& r = game.create_object("PadRumble");
+    r.add_component<PadRumble>();
+    game.keep_across_loads(r);
   }
 
   BenchmarkRun bench;

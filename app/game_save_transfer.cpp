@@ -24,16 +24,23 @@ save_file::Catalogue catalogue() {
   std::vector<std::string> cars;
   for (const auto& spec : vehicle_specs()) cars.push_back(spec.object);
   save_file::Catalogue c = save_file::Catalogue::standard(cars);
-  // The rebound keys: a key's name ("G", "LeftShift"); a name that is no key reads as the
-  // default when the game loads it.
-  for (const KeyAction& a : key_actions()) {
-    save_file::KeyRule r;
-    r.key = std::string("key.") + a.id;
-    r.type = save_file::KeyRule::Type::Text;
-    r.lo = 1;
-    r.hi = 16;
-    c.add(std::move(r));
-  }
+  // The rebound keys and pad buttons: a key's name ("G", "LeftShift"), a button's ("A",
+  // "RightShoulder", "None"); a name that is neither reads as the default when the game loads it.
+  for (const KeyAction& a : key_actions())
+    for (const char* prefix : {"key.", "pad."}) {
+      save_file::KeyRule r;
+      r.key = prefix + std::string(a.id);
+      r.type = save_file::KeyRule::Type::Text;
+      r.lo = 1;
+      r.hi = 16;
+      c.add(std::move(r));
+    }
+  save_file::KeyRule rumble;  // the pads shake (1) or not (0)
+  rumble.key = "pad.rumble";
+  rumble.type = save_file::KeyRule::Type::Int;
+  rumble.lo = 0;
+  rumble.hi = 1;
+  c.add(std::move(rumble));
   return c;
 }
 

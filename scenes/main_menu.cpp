@@ -43,6 +43,7 @@
 #include "vehicle/car_controller.h"
 #include "vkt/car_camera.h"
 #include "vkt/wheel_collider.h"
+#include "world/controls_screen.h"
 #include "world/links.h"
 #include "world/mute_audi.h"
 #include "world/open_level.h"
@@ -492,6 +493,11 @@ void build_main_menu(engine::Engine& e) {
     kit::button(link_buttons[i].name, ui, {1, 1}, at, {265, 50}, link_buttons[i].caption, kit::kNeutral,
                 [links_ref, operation] { if (links_ref) (links_ref.get()->*operation)(); }, 24);
   }
+
+  // The controls screen, at the top of the centre column.
+  engine::Ref<ControlsScreen> controls(build_controls_screen());
+  kit::button("ControlsButton", ui, {0.5f, 0}, {-150, 30}, {260, 70}, "CONTROLS", kit::kNeutral,
+              [controls] { if (controls) controls->Open(); }, 30);
 
   // Loading screen.
   auto& loading_canvas = kit::canvas("LoadingCanvas", 50);

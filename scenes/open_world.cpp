@@ -33,6 +33,7 @@
 #include "vkt/dashboard.h"
 #include "vkt/mobile_controls.h"
 #include "vkt/scene_manager.h"
+#include "world/controls_screen.h"
 #include "world/hide_canvas.h"
 #include "world/mute_audi.h"
 #include "world/open_level.h"
@@ -224,6 +225,9 @@ void build_open_world(engine::Engine& e) {
   kit::button("Resume", pause_panel, {0.5f, 1}, {-150, -40}, {260, 90}, "RESUME", kit::kGo, [pr] {
     if (pr) pr->Resume();
   }, 34);
+  engine::Ref<ControlsScreen> controls_screen(build_controls_screen());
+  kit::button("ControlsButton", pause_panel, {0.5f, 0}, {-150, 126}, {260, 80}, "CONTROLS", kit::kNeutral,
+              [controls_screen] { if (controls_screen) controls_screen->Open(); }, 30);
   pause_panel.set_active(false);
 
   // A world started directly (not from the menu) has no carrier yet: it gets the one the menu

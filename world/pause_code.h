@@ -14,7 +14,8 @@
 // panel is up, Paused does nothing (no request piles up under it).
 //
 // Escape (and a pad's Start button, which the input layer turns into Escape) calls Paused, or
-// Resume while the game is frozen or the panel is up.
+// Resume while the game is frozen or the panel is up; not while the controls screen is open (there
+// it closes the screen, and the panel stays).
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
