@@ -45,6 +45,7 @@ constexpr FixedControl kFixed[] = {
     {"Turn the orbit camera", "Mouse with the right button  -  right stick"},
     {"Pause and resume", "Escape  -  Start"},
     {"Full screen", "F11"},
+    {"Telemetry plots", "F3"},
 };
 
 engine::TextLabel* caption_of(engine::Button* b) {
@@ -241,15 +242,15 @@ ControlsScreen& build_controls_screen() {
     const std::string i = std::to_string(n++);
     kit::label("ControlsFixed" + i, box, {0, 0}, {kRightX, y}, {kRightW, 36}, f.what, 28,
                engine::TextLabel::Align::Left);
-    kit::label("ControlsFixedKeys" + i, box, {0, 0}, {kRightX, y + 36}, {kRightW, 34}, f.keys, 26,
+    kit::label("ControlsFixedKeys" + i, box, {0, 0}, {kRightX, y + 34}, {kRightW, 32}, f.keys, 26,
                engine::TextLabel::Align::Left)
         .color = kit::kAccent;
-    y += 82;
+    y += 72;
   }
-  auto& rumble = kit::button("ControlsRumble", box, {0, 0}, {kRightX, 574}, {kRightW, 70}, "PAD RUMBLE: ON", kit::kBlue,
+  auto& rumble = kit::button("ControlsRumble", box, {0, 0}, {kRightX, 598}, {kRightW, 66}, "PAD RUMBLE: ON", kit::kBlue,
                              [self] { if (self) self->ToggleRumble(); }, 30);
   screen.ControlsRumble = &rumble;
-  auto& message = kit::label("ControlsMessage", box, {0, 0}, {kRightX, 664}, {kRightW, 170}, kHint, 28,
+  auto& message = kit::label("ControlsMessage", box, {0, 0}, {kRightX, 680}, {kRightW, 160}, kHint, 28,
                              engine::TextLabel::Align::Left);
   message.color = {0.92f, 0.93f, 0.96f, 1};
   screen.ControlsMessage = &message;

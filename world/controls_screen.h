@@ -1,8 +1,8 @@
 #pragma once
 // ControlsScreen: the CONTROLS screen of the main menu and of the world's pause panel. It lists
 // every rebindable action with its key and its pad button, and the controls that are always the
-// same (steering and pedals, the orbit camera, pause, full screen); the pad's rumble switch; and
-// RESET TO DEFAULTS.
+// same (steering and pedals, the orbit camera, pause, full screen, telemetry); the pad's rumble
+// switch; and RESET TO DEFAULTS.
 //
 //   shown ──click Rebind_<id>──▶ waiting for a key ──a key──▶ bound (swapped if taken), shown
 //     │   ──click RebindPad_<id>─▶ waiting for a pad button ──a button──▶ ...
