@@ -60,6 +60,9 @@ void PadRumble::on_physics_step() {
     last_.fill(-1.0f);
   }
   if (!car) return;
+  // A car settling on its springs (just spawned, put back on the road) is not driving over
+  // anything: below walking pace the suspension's travel is no knock.
+  const bool rolling = std::fabs(car->speed) >= kJoltMinKmh;
   const engine::Ref<VKT_WheelCollider>* wheels[4] = {&car->FrontLeftWheelCollider, &car->FrontRightWheelCollider,
                                                      &car->RearLeftWheelCollider, &car->RearRightWheelCollider};
   const float dt = engine::Time::fixed_delta_time();
@@ -73,7 +76,7 @@ void PadRumble::on_physics_step() {
     }
     const float travel = pw->compression() * pw->suspension_distance;
     float& last = last_[static_cast<std::size_t>(i)];
-    if (last >= 0.0f && dt > 0.0f) fastest = std::max(fastest, (travel - last) / dt);
+    if (rolling && last >= 0.0f && dt > 0.0f) fastest = std::max(fastest, (travel - last) / dt);
     last = travel;
   }
   request(kerb_rumble(fastest));

@@ -10,7 +10,9 @@
 //           kCrashFull, for 0.12 s (a knock) to 0.35 s (a big hit).
 //   kerb    per physics step, the fastest compression of the player's four wheels, m/s of
 //           suspension travel. Below kJoltFelt nothing (a flat or bumpy road stays under it);
-//           above, a short buzz of the light motor that grows with the knock.
+//           above, a short buzz of the light motor that grows with the knock. Only while the
+//           car rolls (kJoltMinKmh): a car settling on its springs after a spawn or a reset
+//           compresses them as fast as a kerb does.
 //
 // A new shake replaces the one running only when it is stronger or the running one is over, so a kerb under a crash does not cut the crash short. pad.rumble = 0 (the controls screen's
 // switch) stops every request; the engine's input hands them to the pads (engine::Input::rumble).
@@ -35,6 +37,7 @@ class PadRumble : public engine::Behaviour {
   static constexpr float kCrashFull = 15.0f;  // m/s (about 54 km/h)
   static constexpr float kJoltFelt = 0.6f;    // m/s of suspension travel
   static constexpr float kJoltFull = 2.5f;
+  static constexpr float kJoltMinKmh = 5.0f;  // slower than this, no kerb is felt
 
   void on_enable() override;
   void on_disable() override;
