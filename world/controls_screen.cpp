@@ -40,9 +40,9 @@ struct FixedControl {
   const char* keys;
 };
 constexpr FixedControl kFixed[] = {
-    {"Accelerate / brake, reverse", "Up / Down, W / S  -  right / left trigger"},
+    {"Accelerate / brake, reverse", "Up / Down, W / S  -  triggers"},
     {"Steer", "Left / Right, A / D  -  left stick"},
-    {"Turn the orbit camera", "Mouse with the right button  -  right stick"},
+    {"Turn the orbit camera", "Right mouse drag  -  right stick"},
     {"Pause and resume", "Escape  -  Start"},
     {"Full screen", "F11"},
     {"Telemetry plots", "F3"},
@@ -211,17 +211,17 @@ ControlsScreen& build_controls_screen() {
 
   // Left: the rebindable actions, one row each: what it does, its key, its pad button.
   constexpr float kTop = 150, kPitch = 62, kRow = 54;
-  constexpr float kKeyX = 620, kPadX = 900, kColumn = 260;
+  constexpr float kKeyX = 570, kPadX = 840, kColumn = 260;
   auto head = [&](const char* name, float x, float w, const char* text, engine::TextLabel::Align align) {
     kit::label(name, box, {0, 0}, {x, 104}, {w, 40}, text, 26, align).color = kDim;
   };
-  head("ControlsHeadAction", 40, 560, "ACTION", engine::TextLabel::Align::Left);
+  head("ControlsHeadAction", 40, 520, "ACTION", engine::TextLabel::Align::Left);
   head("ControlsHeadKey", kKeyX, kColumn, "KEY", engine::TextLabel::Align::Center);
   head("ControlsHeadPad", kPadX, kColumn, "PAD", engine::TextLabel::Align::Center);
   float y = kTop;
   for (const KeyAction& a : key_actions()) {
     const std::string id = a.id;
-    kit::label("ControlsLabel_" + id, box, {0, 0}, {40, y}, {570, kRow}, a.label, 32, engine::TextLabel::Align::Left);
+    kit::label("ControlsLabel_" + id, box, {0, 0}, {40, y}, {520, kRow}, a.label, 32, engine::TextLabel::Align::Left);
     auto& key = kit::button("Rebind_" + id, box, {0, 0}, {kKeyX, y}, {kColumn, kRow}, "-", kIdle,
                             [self, id] { if (self) self->StartCapture(id, false); }, 30);
     auto& pad = kit::button("RebindPad_" + id, box, {0, 0}, {kPadX, y}, {kColumn, kRow}, "-", kIdle,
@@ -232,7 +232,9 @@ ControlsScreen& build_controls_screen() {
   }
 
   // Right: what is always the same, the rumble switch, what happened, reset and back.
-  constexpr float kRightX = 1230, kRightW = 550;
+  // Wide enough that its lines stay one line each on a 4:3 window too (text scales with the
+  // height, widths with the width).
+  constexpr float kRightX = 1150, kRightW = 630;
   kit::label("ControlsHeadFixed", box, {0, 0}, {kRightX, 104}, {kRightW, 40}, "ALWAYS THE SAME", 26,
              engine::TextLabel::Align::Left)
       .color = kDim;
@@ -242,7 +244,7 @@ ControlsScreen& build_controls_screen() {
     const std::string i = std::to_string(n++);
     kit::label("ControlsFixed" + i, box, {0, 0}, {kRightX, y}, {kRightW, 36}, f.what, 28,
                engine::TextLabel::Align::Left);
-    kit::label("ControlsFixedKeys" + i, box, {0, 0}, {kRightX, y + 34}, {kRightW, 32}, f.keys, 26,
+    kit::label("ControlsFixedKeys" + i, box, {0, 0}, {kRightX, y + 34}, {kRightW, 32}, f.keys, 24,
                engine::TextLabel::Align::Left)
         .color = kit::kAccent;
     y += 72;
@@ -254,10 +256,10 @@ ControlsScreen& build_controls_screen() {
                              engine::TextLabel::Align::Left);
   message.color = {0.92f, 0.93f, 0.96f, 1};
   screen.ControlsMessage = &message;
-  auto& reset = kit::button("ControlsReset", box, {0, 0}, {kRightX, 856}, {300, 90}, "RESET TO DEFAULTS", kit::kDanger,
+  auto& reset = kit::button("ControlsReset", box, {0, 0}, {kRightX, 856}, {340, 90}, "RESET TO DEFAULTS", kit::kDanger,
                             [self] { if (self) self->ResetControls(); }, 26);
   screen.ControlsReset = &reset;
-  auto& back = kit::button("ControlsBack", box, {0, 0}, {kRightX + 320, 856}, {kRightW - 320, 90}, "BACK", kit::kGo,
+  auto& back = kit::button("ControlsBack", box, {0, 0}, {kRightX + 360, 856}, {kRightW - 360, 90}, "BACK", kit::kGo,
                            [self] { if (self) self->Close(); }, 34);
   screen.ControlsBack = &back;
 
