@@ -23,6 +23,7 @@
 #include "garage/load_stats.h"
 #include "garage/number_plate.h"
 #include "garage/select_car_final.h"
+#include "scenes/car_factory.h"
 #include "scenes/garage_cars.h"
 #include "scenes/living_world.h"
 #include "scenes/level_types.h"
@@ -37,6 +38,7 @@
 #include "world/mute_audi.h"
 #include "world/open_level.h"
 #include "world/pause_code.h"
+#include "world/settings_screen.h"
 #include "world/recovery.h"
 #include "world/toggles.h"
 
@@ -224,6 +226,9 @@ void build_open_world(engine::Engine& e) {
   kit::button("Resume", pause_panel, {0.5f, 1}, {-150, -40}, {260, 90}, "RESUME", kit::kGo, [pr] {
     if (pr) pr->Resume();
   }, 34);
+  engine::Ref<SettingsScreen> settings(build_settings_screen(car_object_names()));
+  kit::button("OpenSettings", pause_panel, {0.5f, 0}, {0, 130}, {540, 80}, "SETTINGS", kit::kNeutral,
+              [settings] { if (settings) settings->Open(); }, 34);
   pause_panel.set_active(false);
 
   // A world started directly (not from the menu) has no carrier yet: it gets the one the menu

@@ -20,8 +20,9 @@ void PauseCode::Resume() {
 
 void PauseCode::on_frame() {
   engine::SceneObject* panel = pausePanel.get();
-  // Escape (and the pad's Start, which stands for it) pauses, and resumes from the panel.
-  if (engine::Engine::current().input().key_down(engine::Key::Escape)) {
+  // Escape (and the pad's Start, which stands for it) pauses, and resumes from the panel; while a
+  // screen tagged "ModalScreen" is up (the settings), Escape is that screen's.
+  if (engine::Engine::current().input().key_down(engine::Key::Escape) && !engine::find_with_tag("ModalScreen")) {
     if (engine::Time::time_scale() == 0.0f || (panel && panel->active_self())) Resume();
     else Paused();
   }

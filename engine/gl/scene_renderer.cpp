@@ -245,7 +245,6 @@ constexpr int kCellIdleFrames = 120;
 // so that what stands or lies on them hides their pixels before they are shaded.
 constexpr float kBackdropRadius = 100.0f;
 
-constexpr int kShadowSize = 1024;
 constexpr float kShadowHalfExtent = 45.0f;  // metres of ground around the view's focus
 
 // Frustum planes (a, b, c, d with a·x + b·y + c·z + d >= 0 inside) of a GL clip matrix.
@@ -400,7 +399,8 @@ SceneRenderer::SceneRenderer() {
 
   glGenTextures(1, &shadow_tex_);
   glBindTexture(GL_TEXTURE_2D, shadow_tex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  shadow_allocated_ = shadow_size_;
   set_clamped_sampling(GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
@@ -606,6 +606,8 @@ void SceneRenderer::drop_target() {
   target_rb_[0] = target_rb_[1] = 0;
   target_w_ = target_h_ = 0;
 }
+
+void SceneRenderer::set_shadow_map_size(int texels) { shadow_size_ = std::clamp(texels, kMinShadowMapSize, kMaxShadowMapSize); }
 
 void SceneRenderer::set_render_scale(float scale) {
   render_scale_ = std::isfinite(scale) ? clamp(scale, kMinRenderScale, 1.0f) : 1.0f;
@@ -849,17 +851,25 @@ void SceneRenderer::build_cell(Cell& c) {
 void SceneRenderer::draw_shadow_map(Frame& f) {
   f.light_vp = Mat4(1.0f);
   if (!f.shadows) return;
+  if (shadow_allocated_ != shadow_size_) {
+    // A new size: new storage for the same texture, which the framebuffer keeps as its depth.
+    glBindTexture(GL_TEXTURE_2D, shadow_tex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    shadow_allocated_ = shadow_size_;
+  }
   const Vec3 focus = f.eye + Vec3(f.fwd.x, 0.0f, f.fwd.z) * (kShadowHalfExtent * 0.6f);
   const Vec3 light_up = std::fabs(f.sun_dir.y) > 0.99f ? Vec3{0, 0, 1} : kUp;
   Mat4 lv = glm::lookAtLH(focus - f.sun_dir * 150.0f, focus, light_up);
   // Snap the focus to whole texels so that shadows do not crawl while the camera moves.
-  const float texel = 2.0f * kShadowHalfExtent / kShadowSize;
+  const float texel = 2.0f * kShadowHalfExtent / static_cast<float>(shadow_size_);
   Vec4 o = lv * Vec4(0, 0, 0, 1);
   lv = glm::translate(Mat4(1.0f), Vec3(std::round(o.x / texel) * texel - o.x, std::round(o.y / texel) * texel - o.y, 0)) * lv;
   const Mat4 lp = glm::orthoLH_NO(-kShadowHalfExtent, kShadowHalfExtent, -kShadowHalfExtent, kShadowHalfExtent, 1.0f, 400.0f);
   f.light_vp = lp * lv;
   glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-  glViewport(0, 0, kShadowSize, kShadowSize);
+  glViewport(0, 0, shadow_size_, shadow_size_);
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
