@@ -51,10 +51,10 @@ Result export_to(const engine::PreferenceStore& store, const std::string& file, 
                  const std::string& game_version) {
   Result r;
   save_file::Entries entries;
-  for (auto& [k, v] : store.entries()) entries.emplace_back(k, v);
+  // The machine's settings are left out on purpose, without a line each.
+  for (auto& [k, v] : store.entries())
+    if (!kept_on_import(k)) entries.emplace_back(k, v);
   const nlohmann::json doc = save_file::write(entries, c, game_version, &r.skipped);
-  // The machine's settings are left out on purpose: not worth a line each.
-  std::erase_if(r.skipped, [](const std::string& s) { return kept_on_import(s); });
   // Written beside the target and renamed over it, so a failed write never leaves half a file.
   const std::string tmp = file + ".part";
   {
