@@ -495,6 +495,9 @@ struct SceneRenderer::Frame {
   Vec3 eye{0}, fwd{0, 0, 1}, up{0, 1, 0}, right{1, 0, 0};
   Frustum frustum{Mat4(1.0f)};
   float draw_distance = 0.0f;
+  // The fog as drawn: the scene's, pulled in to end at a nearer draw distance so that what lies
+  // beyond it fades out instead of vanishing at the edge.
+  float fog_start = 0.0f, fog_end = 0.0f;
   Light* sun = nullptr;
   Vec3 sun_dir{0, -1, 0}, sun_color{0};
   bool shadows = false;
@@ -647,6 +650,13 @@ void SceneRenderer::set_view(Frame& f, const Camera& cam) {
   f.draw_distance = far_clip;
   if (L.fog && L.fog_end > 0.0f) f.draw_distance = std::min(f.draw_distance, L.fog_end);
   if (draw_distance_ > 0.0f) f.draw_distance = std::min(f.draw_distance, draw_distance_);
+  f.fog_start = L.fog_start;
+  f.fog_end = L.fog_end;
+  if (L.fog && draw_distance_ > 0.0f && f.draw_distance == draw_distance_ && draw_distance_ < L.fog_end) {
+    const float k = f.draw_distance / L.fog_end;
+    f.fog_start = L.fog_start * k;
+    f.fog_end = f.draw_distance;
+  }
 }
 
 void SceneRenderer::gather_lights(Engine& e, Frame& f) {
@@ -918,7 +928,7 @@ void SceneRenderer::use_lit_program(const Frame& f) {
   set_uniform(lit_program, "u_sun_color", f.sun_color);
   set_uniform(lit_program, "u_ambient", lighting.ambient_color * lighting.ambient_intensity);
   set_uniform(lit_program, "u_cam_pos", f.eye);
-  set_fog_uniforms(lit_program, lighting.fog, lighting.fog_color, lighting.fog_start, lighting.fog_end);
+  set_fog_uniforms(lit_program, lighting.fog, lighting.fog_color, f.fog_start, f.fog_end);
   set_uniform(lit_program, "u_shadows", f.shadows ? 1 : 0);
   set_uniform(lit_program, "u_shadow_map", 0);
   if (variant == 1) {
@@ -1053,7 +1063,7 @@ void SceneRenderer::draw_text(Engine& e, Frame& f) {
   const Lighting& lighting = *f.lighting;
   stats_.text_glyphs = static_cast<int>(text_->queued_glyphs());
   stats_.draw_calls += text_->draw(view_.view_projection, f.eye,
-                                   {lighting.fog, lighting.fog_color, lighting.fog_start, lighting.fog_end});
+                                   {lighting.fog, lighting.fog_color, f.fog_start, f.fog_end});
 }
 
 // --- glass, far to near ---

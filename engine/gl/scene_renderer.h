@@ -109,7 +109,8 @@ class SceneRenderer {
   void set_render_scale(float scale);
   float render_scale() const { return render_scale_; }
   // Nothing farther than this (metres) is drawn; 0, the default: the camera's far clip, or the end
-  // of the fog when there is fog.
+  // of the fog when there is fog. Nearer than the fog's end, it pulls the fog in with it (start
+  // and end scaled alike), so the world fades out at the new edge instead of stopping there.
   void set_draw_distance(float metres) { draw_distance_ = std::isfinite(metres) && metres > 0.0f ? metres : 0.0f; }
   // GPU copies of meshes held right now.
   std::size_t cached_mesh_count() const { return meshes_.size(); }
