@@ -94,7 +94,12 @@ void SettingsScreen::Open() {
   show();
 }
 
-void SettingsScreen::Close() { object().set_active(false); }
+void SettingsScreen::Close() {
+  confirming_ = false;
+  set_caption(ImportSave.get(), "IMPORT SAVE");
+  status("");
+  object().set_active(false);
+}
 
 void SettingsScreen::show() {
   const GameSettings& s = current_settings();
@@ -149,26 +154,39 @@ void SettingsScreen::NextVSync() {
   change(s);
 }
 
-void SettingsScreen::status(const std::string& line, const std::string& fault) {
-  if (SaveStatus) SaveStatus->text = line;
+void SettingsScreen::status(const std::string& line, const std::string& fault, bool refused) {
+  if (SaveStatus) {
+    SaveStatus->text = line;
+    SaveStatus->color = refused ? Vec4{1.0f, 0.55f, 0.5f, 1} : kit::kAccent;
+  }
   if (SaveFault) SaveFault->text = fault;
 }
 
 void SettingsScreen::ExportTheSave() {
+  confirming_ = false;
+  set_caption(ImportSave.get(), "IMPORT SAVE");
   engine::PreferenceStore* store = file_store();
-  if (!store) return status("The save is kept in memory: there is nothing to export");
+  if (!store) return status("The save is kept in memory: there is nothing to export", "", true);
   const save_transfer::Result r = save_transfer::export_to(*store, save_transfer::file_beside(*store),
                                                            save_transfer::catalogue(carObjects), save_transfer::game_version());
-  if (!r.ok) return status("Export refused: " + r.message);
+  if (!r.ok) return status("Export refused: " + r.message, "", true);
   status("Exported " + std::to_string(r.entries) + (r.entries == 1 ? " entry" : " entries"));
 }
 
 void SettingsScreen::ImportTheSave() {
   engine::PreferenceStore* store = file_store();
-  if (!store) return status("The save is kept in memory: there is nothing to import into");
+  if (!store) return status("The save is kept in memory: there is nothing to import into", "", true);
+  if (!confirming_) {
+    // The first click only asks: an import replaces everything the player has.
+    confirming_ = true;
+    set_caption(ImportSave.get(), "CONFIRM IMPORT");
+    return status("This replaces your progress: click CONFIRM IMPORT");
+  }
+  confirming_ = false;
+  set_caption(ImportSave.get(), "IMPORT SAVE");
   const save_transfer::Result r =
       save_transfer::import_from(*store, save_transfer::file_beside(*store), save_transfer::catalogue(carObjects));
-  if (!r.ok) return status(r.message, r.faults.empty() ? "" : r.faults.front());
+  if (!r.ok) return status(r.message, r.faults.empty() ? "" : r.faults.front(), true);
   // Nothing of this scene may write its older values over the imported ones: the physics stops
   // now and the main menu is built again from the new store at the end of the frame.
   engine::Time::set_time_scale(0.0f);

@@ -9,7 +9,9 @@
 //   GRAPHICS  Shadows (off, 1024, 2048, 4096), DrawDistance (250, 400, 550 m, full), VSync,
 //             RenderScale (25..100 % of the window's pixels)
 //   SAVE      ExportSave, ImportSave: the save file drivetown-save.json beside the saved game
-//             (SavePath shows where), SaveStatus the outcome
+//             (SavePath shows where), SaveStatus the outcome. ImportSave asks first: its first
+//             click turns it into CONFIRM IMPORT, the second imports (closing the screen or
+//             exporting takes the question back)
 //   SettingsBack closes the screen.
 //
 // Every change is applied and stored at once. While the screen is up it holds Escape: the pause
@@ -63,7 +65,8 @@ class SettingsScreen : public engine::Behaviour {
 
  private:
   void change(const GameSettings& s);
-  void status(const std::string& line, const std::string& fault = "");
+  void status(const std::string& line, const std::string& fault = "", bool refused = false);
+  bool confirming_ = false;  // IMPORT SAVE was clicked once: the next click imports
 };
 
 // Builds the screen, closed, on a canvas of its own above the scene's interface. After an import
