@@ -12,9 +12,7 @@
 #include "app/game_benchmark.h"
 #include "app/game_options.h"
 #include "app/game_save_transfer.h"
-#include "world/game_settings.h"
 #include "world/key_bindings.h"
-#include "world/save_transfer.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/engine.h"
 #include "engine/core/scenes.h"
@@ -33,6 +31,8 @@
 #include "scenes/scenario_words.h"
 #include "vehicle/telemetry.h"
 #include "vkt/ghost.h"
+#include "world/game_settings.h"
+#include "world/save_transfer.h"
 #include "engine/platform/sdl/window_app.h"
 
 #ifndef DT_VERSION

@@ -41,9 +41,9 @@
 #include "scenes/garage_cars.h"
 #include "scenes/level_types.h"
 #include "vkt/scene_kit.h"
+#include "vkt/units.h"
 #include "vehicle/car_controller.h"
 #include "vkt/car_camera.h"
-#include "vkt/units.h"
 #include "vkt/wheel_collider.h"
 #include "world/links.h"
 #include "world/mute_audi.h"
@@ -480,9 +480,10 @@ void build_main_menu(engine::Engine& e) {
   // Online room and the links.
   kit::button("PlayOnline", ui, {1, 1}, {-40, -160}, {540, 70}, "PLAY ONLINE", kit::kBlue, [] { engine::load_scene(2); },
               32);
-  // Settings: a screen of its own over the menu.
   engine::Ref<SettingsScreen> settings(build_settings_screen(car_object_names()));
-  kit::button("OpenSettings", ui, {0.5f, 0}, {0, 30}, {300, 70}, "SETTINGS", kit::kNeutral,
+  // Settings: a screen of its own over the menu; its button at the top of the centre column,
+  // right of the middle (the left half is kept for the controls screen's).
+  kit::button("OpenSettings", ui, {0.5f, 0}, {150, 30}, {260, 70}, "SETTINGS", kit::kNeutral,
               [settings] { if (settings) settings->Open(); }, 30);
   engine::Ref<Links> links_ref(links);
   const struct {

@@ -226,9 +226,6 @@ void build_open_world(engine::Engine& e) {
   kit::button("Resume", pause_panel, {0.5f, 1}, {-150, -40}, {260, 90}, "RESUME", kit::kGo, [pr] {
     if (pr) pr->Resume();
   }, 34);
-  engine::Ref<SettingsScreen> settings(build_settings_screen(car_object_names()));
-  kit::button("OpenSettings", pause_panel, {0.5f, 0}, {0, 130}, {540, 80}, "SETTINGS", kit::kNeutral,
-              [settings] { if (settings) settings->Open(); }, 34);
   pause_panel.set_active(false);
 
   // A world started directly (not from the menu) has no carrier yet: it gets the one the menu
@@ -252,4 +249,9 @@ void build_open_world(engine::Engine& e) {
   engine::Ref<OpenLevel> lr(level);
   kit::button("BackMainMenu", pause_panel, {0.5f, 1}, {150, -40}, {260, 90}, "MENU", kit::kDanger,
               [lr] { if (lr) lr->BackMainMenu(); }, 34);
+
+  // The settings over the pause, right of the middle (the left is kept for the controls screen).
+  engine::Ref<SettingsScreen> settings(build_settings_screen(car_object_names()));
+  kit::button("OpenSettings", pause_panel, {0.5f, 0}, {150, 126}, {260, 80}, "SETTINGS", kit::kNeutral,
+              [settings] { if (settings) settings->Open(); }, 30);
 }
