@@ -93,10 +93,11 @@ GameSettings load_settings(engine::Preferences& p, float render_scale_default) {
 }
 
 namespace {
-// Writes the entries of `s` that differ from `was` (all of them with `all`).
-void store(engine::Preferences& p, const GameSettings& s, const GameSettings& was, bool all) {
+// Writes the entries of `s` that differ from `was`: a choice the player never made stays absent
+// and follows the default of the build that reads it.
+void store(engine::Preferences& p, const GameSettings& s, const GameSettings& was) {
   auto put_int = [&](const char* key, int now, int before) {
-    if (all || now != before) p.set_int(key, now);
+    if (now != before) p.set_int(key, now);
   };
   put_int(keys::kMasterVolume, s.master_volume, was.master_volume);
   put_int(keys::kEngineVolume, s.engine_volume, was.engine_volume);
@@ -105,14 +106,12 @@ void store(engine::Preferences& p, const GameSettings& s, const GameSettings& wa
   put_int(keys::kDrawDistance, s.draw_distance, was.draw_distance);
   put_int(keys::kVsync, s.vsync ? 1 : 0, was.vsync ? 1 : 0);
   put_int(keys::kFieldOfView, s.field_of_view, was.field_of_view);
-  if (all || s.render_scale != was.render_scale) p.set_float(keys::kRenderScale, s.render_scale);
-  if (all || s.camera_distance != was.camera_distance) p.set_float(keys::kCameraDistance, s.camera_distance);
-  if (all || s.units != was.units) p.set_string(keys::kUnits, units_id(s.units));
-  if (all || s.camera_view != was.camera_view) p.set_string(keys::kCameraView, camera_view_id(s.camera_view));
+  if (s.render_scale != was.render_scale) p.set_float(keys::kRenderScale, s.render_scale);
+  if (s.camera_distance != was.camera_distance) p.set_float(keys::kCameraDistance, s.camera_distance);
+  if (s.units != was.units) p.set_string(keys::kUnits, units_id(s.units));
+  if (s.camera_view != was.camera_view) p.set_string(keys::kCameraView, camera_view_id(s.camera_view));
 }
 }  // namespace
-
-void store_settings(engine::Preferences& p, const GameSettings& s) { store(p, s, s, true); }
 
 const GameSettings& current_settings() { return g_current; }
 
@@ -146,5 +145,5 @@ void apply_settings(const GameSettings& s) {
 void change_settings(engine::Preferences& p, const GameSettings& s) {
   const GameSettings was = g_current;
   apply_settings(s);
-  store(p, s, was, false);
+  store(p, s, was);
 }

@@ -12,7 +12,8 @@
 //                                                                        engine, turbo, boost)
 //   settings.effects_volume    int     100, 0..100                       every other bus
 //   settings.shadows           int     1024, 0 (off) 2048 4096 texels    the sun's shadow map
-//   settings.draw_distance     int     0 (full), 250 400 550 metres      the renderer's culling,
+//   settings.draw_distance     int     0 (full), 250 400 550 metres      the renderer's culling
+//                                                                        (and its fog)
 //   settings.vsync             int     1, 0                              the swap interval
 //   settings.render_scale      float   display.render_scale, 0.25..1     the world's pixels
 //   settings.units             text    "kmh", "mph"                      printed speeds
@@ -80,8 +81,6 @@ const char* units_id(units::Speed u);
 
 // Reads every setting; `render_scale_default` is the one of content/settings.json.
 GameSettings load_settings(engine::Preferences& prefs, float render_scale_default = 1.0f);
-// Writes every setting (the screen writes the one that changed, through store_setting below).
-void store_settings(engine::Preferences& prefs, const GameSettings& s);
 
 // The settings in force (those last applied).
 const GameSettings& current_settings();
