@@ -23,6 +23,7 @@
 #include "garage/load_stats.h"
 #include "garage/number_plate.h"
 #include "garage/select_car_final.h"
+#include "scenes/car_factory.h"
 #include "scenes/garage_cars.h"
 #include "scenes/living_world.h"
 #include "scenes/level_types.h"
@@ -38,6 +39,7 @@
 #include "world/mute_audi.h"
 #include "world/open_level.h"
 #include "world/pause_code.h"
+#include "world/settings_screen.h"
 #include "world/recovery.h"
 #include "world/toggles.h"
 
@@ -251,4 +253,9 @@ void build_open_world(engine::Engine& e) {
   engine::Ref<OpenLevel> lr(level);
   kit::button("BackMainMenu", pause_panel, {0.5f, 1}, {150, -40}, {260, 90}, "MENU", kit::kDanger,
               [lr] { if (lr) lr->BackMainMenu(); }, 34);
+
+  // The settings over the pause, right of the middle (the left is kept for the controls screen).
+  engine::Ref<SettingsScreen> settings(build_settings_screen(car_object_names()));
+  kit::button("OpenSettings", pause_panel, {0.5f, 0}, {150, 126}, {260, 80}, "SETTINGS", kit::kNeutral,
+              [settings] { if (settings) settings->Open(); }, 30);
 }

@@ -22,8 +22,10 @@ void PauseCode::Resume() {
 void PauseCode::on_frame() {
   engine::SceneObject* panel = pausePanel.get();
   // Escape (and the pad's Start, which stands for it) pauses, and resumes from the panel; while
-  // the controls screen is up it is that screen's.
-  if (engine::Engine::current().input().key_down(engine::Key::Escape) && !controls_screen_open()) {
+  // the controls screen or a screen tagged "ModalScreen" (the settings) is up, Escape is that
+  // screen's.
+  if (engine::Engine::current().input().key_down(engine::Key::Escape) && !controls_screen_open() &&
+      !engine::find_with_tag("ModalScreen")) {
     if (engine::Time::time_scale() == 0.0f || (panel && panel->active_self())) Resume();
     else Paused();
   }
