@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "engine/physics/wheel.h"
@@ -25,13 +27,33 @@ float curve_at(const VKT_CarControllerV3& c, float speed_kmh) {
   return c.engineTorqueCurve[gear].evaluate(speed_kmh);
 }
 
-// A cell: ",<v>" (the first without the comma) with `decimals` after the point, as printf's %.Nf
-// writes it (to_chars with a precision is defined so), at a fraction of printf's cost.
-void put(std::string& out, double v, int decimals, bool first = false) {
+// Cells are written as printf's "%.Nf" writes them (digits, rounding, "-0.000"), at a fraction of
+// its cost: the writer thread formats a row every physics step.
+// A double goes through to_chars with a precision, which is defined to print as printf does.
+void cell(std::string& out, double v, int decimals) {
   char buf[64];
-  buf[0] = ',';
-  const auto r = std::to_chars(buf + 1, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  out.append(first ? buf + 1 : buf, r.ec == std::errc{} ? r.ptr : buf + 1);
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  out.append(buf, r.ec == std::errc{} ? r.ptr : buf);
+}
+// A float (decimals 0..4) times 10^decimals is exact in a double (24 + 14 bits < 53), so rounding
+// that product to the nearest integer, ties to even (the default rounding, as printf rounds),
+// gives printf's digits; what does not fit an integer (huge, infinite, NaN) goes the double way.
+void cell(std::string& out, float v, int decimals) {
+  static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+  const double scaled = std::fabs(static_cast<double>(v)) * kScale[decimals];
+  if (!(scaled < 1e15)) return cell(out, static_cast<double>(v), decimals);
+  auto n = static_cast<std::uint64_t>(std::nearbyint(scaled));
+  char buf[32];
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  for (int i = 0; i < decimals; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  if (std::signbit(v)) *--p = '-';
+  out.append(p, end);
 }
 
 }  // namespace
@@ -87,17 +109,28 @@ bool TelemetryCsv::close() {
 }
 
 void TelemetryCsv::format(const TelemetrySample& s, std::string& out) {
-  put(out, s.t_s, 4, true);
-  put(out, s.speed_kmh, 3);
-  put(out, s.rpm, 1);
-  put(out, s.torque_Nm, 2);
+  cell(out, s.t_s, 4);
+  for (auto [v, decimals] : {std::pair{s.speed_kmh, 3}, {s.rpm, 1}, {s.torque_Nm, 2}}) {
+    out += ',';
+    cell(out, v, decimals);
+  }
+  char gear[16];
   out += ',';
-  out += std::to_string(s.gear);
-  for (float v : {s.throttle, s.brake, s.steer, s.handbrake}) put(out, v, 3);
+  out.append(gear, std::to_chars(gear, gear + sizeof gear, s.gear).ptr);
+  for (float v : {s.throttle, s.brake, s.steer, s.handbrake}) {
+    out += ',';
+    cell(out, v, 3);
+  }
   for (const auto* channel : {&s.slip, &s.side})
-    for (float v : *channel) put(out, v, 4);
-  for (float v : s.load_N) put(out, v, 1);
-  out.push_back('\n');
+    for (float v : *channel) {
+      out += ',';
+      cell(out, v, 4);
+    }
+  for (float v : s.load_N) {
+    out += ',';
+    cell(out, v, 1);
+  }
+  out += '\n';
 }
 
 // --- the component ----------------------------------------------------------------------------

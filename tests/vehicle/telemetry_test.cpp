@@ -145,3 +145,45 @@ TEST_F(TelemetryTest, AFailedWriteIsLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The row's cells are printf's "%.Nf" of each channel, including the cases a hand-made formatter
+// gets wrong: ties (rounded to even, as printf does), negative zero and values that round to it,
+// carries into a new digit, values too large for an integer, infinity and NaN.
+TEST(TelemetryCsvFormat, CellsReadAsPrintfWritesThem) {
+  const float cases[] = {0.0f,     -0.0f,  0.125f,   0.375f,  -0.125f, 2.5f,     -0.00004f, 0.99995f,
+                         9.9996f,  1e-30f, 123456.7f, 1e20f,  -3e38f,  INFINITY, NAN,       -7.0625f};
+  for (float v : cases) {
+    TelemetrySample s;
+    s.t_s = v;
+    s.speed_kmh = s.rpm = s.torque_Nm = s.throttle = s.brake = s.steer = s.handbrake = v;
+    s.slip.fill(v);
+    s.side.fill(v);
+    s.load_N.fill(v);
+    s.gear = -1;
+    std::string row;
+    TelemetryCsv::format(s, row);
+    // t_s %.4f, speed %.3f, rpm %.1f, torque %.2f, gear %d, the four inputs %.3f, slip and side
+    // %.4f, loads %.1f.
+    std::string want;
+    char buf[128];
+    auto add = [&](const char* f, double x) {
+      std::snprintf(buf, sizeof buf, f, x);
+      want += buf;
+    };
+    const double d = v;
+    add("%.4f", d);
+    add(",%.3f", d);
+    add(",%.1f", d);
+    add(",%.2f", d);
+    want += ",-1";
+    for (int i = 0; i < 4; ++i) add(",%.3f", d);
+    for (int i = 0; i < 8; ++i) add(",%.4f", d);
+    for (int i = 0; i < 4; ++i) add(",%.1f", d);
+    want += "\n";
+    EXPECT_EQ(row, want) << "value " << v;
+  }
+}
+
+}  // namespace
