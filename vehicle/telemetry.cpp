@@ -11,6 +11,7 @@
 #include "engine/platform/log.h"
 #include "engine/ui/widgets.h"
 #include "vehicle/car_controller.h"
+#include "vkt/units.h"
 #include "vkt/wheel_collider.h"
 
 namespace {
@@ -193,7 +194,7 @@ engine::Routine CarTelemetry::AfterEachStep() {
 
 void CarTelemetry::plot(const TelemetrySample& s, VKT_CarControllerV3& c) {
   if (auto* p = rpm_.get()) p->push(0, s.rpm);
-  if (auto* p = speed_.get()) p->push(0, s.speed_kmh);
+  if (auto* p = speed_.get()) p->push(0, units::speed_in_unit(s.speed_kmh));  // the file stays in km/h
   if (auto* p = gear_.get()) p->push(0, static_cast<float>(s.gear));
   if (auto* p = inputs_.get()) {
     p->push(0, s.throttle);
@@ -221,6 +222,12 @@ void CarTelemetry::on_frame() {
   if (!csv_.is_open() && !overlay_visible_) return;
   bind();  // once a frame: the steps of the next frame read what it found
   if (!overlay_visible_) return;
+  if (auto* p = speed_.get(); p && speed_unit_revision_ != units::speed_unit_revision()) {
+    // The speed plot reads in the player's unit.
+    speed_unit_revision_ = units::speed_unit_revision();
+    p->unit = std::string(" ") + units::speed_unit_label();
+    p->hi = units::speed_in_unit(300.0f);
+  }
   if (auto* p = frame_.get()) {
     p->push(0, e.time().unscaled_delta_time * 1000.0f);
     p->push(1, static_cast<float>(e.frame_timing().physics_seconds() * 1000.0));

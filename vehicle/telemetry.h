@@ -114,4 +114,5 @@ class CarTelemetry : public engine::Behaviour {
   engine::Ref<engine::Plot> rpm_, torque_, speed_, gear_, inputs_, slip_, side_, load_, frame_;
   int curve_gear_ = -99;
   float curve_max_ = 1.0f;
+  int speed_unit_revision_ = -1;  // the speed unit the speed plot reads in
 };
