@@ -55,15 +55,12 @@ bool load_benchmark_route(BenchmarkRoute& out, std::string& error) {
   return true;
 }
 
-void BenchmarkDriver::on_physics_step() {
-  if (!stepped_) physics_started_ = now_s();
-  stepped_ = true;
-}
+void BenchmarkDriver::on_enable() { engine::Engine::current().frame_timing().watch(); }
+void BenchmarkDriver::on_disable() { engine::Engine::current().frame_timing().unwatch(); }
 
 void BenchmarkDriver::on_frame() {
-  if (stepped_) physics_spent_ = now_s() - physics_started_;
-  stepped_ = false;
   auto& e = engine::Engine::current();
+  physics_spent_ = e.frame_timing().physics_seconds();
   engine::SceneObject* car = e.find_with_tag("Player");
   if (!car || route.points.empty()) return;
   const engine::Vec3 pos = car->node().position();

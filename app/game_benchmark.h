@@ -27,21 +27,21 @@ bool load_benchmark_route(BenchmarkRoute& out, std::string& error);
 class BenchmarkDriver : public engine::Behaviour {
  public:
   BenchmarkRoute route;
-  void on_physics_step() override;
+  void on_enable() override;
+  void on_disable() override;
   void on_frame() override;
 
   std::size_t next_point() const { return next_; }
   int laps() const { return laps_; }
-  // Per measured frame: wall time of the whole frame, and of its physics part (from the first
-  // physics step to the frame's own callbacks), seconds.
+  // Per measured frame: wall time of the whole frame, and of its physics part (the engine's
+  // FrameTiming: from the first physics step to the frame callbacks), seconds.
   std::vector<double> frame_seconds, physics_seconds;
   void frame_ended(double frame_wall_seconds);  // the app's loop calls it after each frame
 
  private:
   std::size_t next_ = 0;
   int laps_ = 0;
-  double physics_started_ = -1.0, physics_spent_ = 0.0;
-  bool stepped_ = false;
+  double physics_spent_ = 0.0;
 };
 
 struct BenchmarkSummary {

@@ -1,8 +1,10 @@
 #include "vehicle/telemetry.h"
 
 #include <algorithm>
-#include <chrono>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "engine/physics/wheel.h"
@@ -13,10 +15,6 @@
 #include "vkt/wheel_collider.h"
 
 namespace {
-
-double now_s() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 float gear_channel(const VKT_CarControllerV3& c) {
   if (c.direction == -1) return -1;
@@ -30,10 +28,47 @@ float curve_at(const VKT_CarControllerV3& c, float speed_kmh) {
   return c.engineTorqueCurve[gear].evaluate(speed_kmh);
 }
 
+// Cells are written as printf's "%.Nf" writes them (digits, rounding, "-0.000"), at a fraction of
+// its cost: the writer thread formats a row every physics step.
+// A double goes through to_chars with a precision, which is defined to print as printf does.
+void cell(std::string& out, double v, int decimals) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  out.append(buf, r.ec == std::errc{} ? r.ptr : buf);
+}
+// A float (decimals 0..4) times 10^decimals is exact in a double (24 + 14 bits < 53), so rounding
+// that product to the nearest integer, ties to even (the default rounding, as printf rounds),
+// gives printf's digits; what does not fit an integer (huge, infinite, NaN) goes the double way.
+void cell(std::string& out, float v, int decimals) {
+  static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+  const double scaled = std::fabs(static_cast<double>(v)) * kScale[decimals];
+  if (!(scaled < 1e15)) return cell(out, static_cast<double>(v), decimals);
+  auto n = static_cast<std::uint64_t>(std::nearbyint(scaled));
+  char buf[32];
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  for (int i = 0; i < decimals; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  if (std::signbit(v)) *--p = '-';
+  out.append(p, end);
+}
+
 }  // namespace
 
-TelemetrySample sample_car(VKT_CarControllerV3& c, double t_s) {
-  TelemetrySample s;
+TelemetryWheels telemetry_wheels(const VKT_CarControllerV3& c) {
+  TelemetryWheels w;
+  const engine::Ref<VKT_WheelCollider>* slots[4] = {&c.FrontLeftWheelCollider, &c.FrontRightWheelCollider,
+                                                    &c.RearLeftWheelCollider, &c.RearRightWheelCollider};
+  for (std::size_t i = 0; i < 4; ++i)
+    if (const VKT_WheelCollider* wc = slots[i]->get()) w[i] = wc->WheelCollider();
+  return w;
+}
+
+void sample_car(const VKT_CarControllerV3& c, const TelemetryWheels& wheels, double t_s, TelemetrySample& s) {
   s.t_s = t_s;
   s.speed_kmh = c.speed;
   s.rpm = c.engineRPM;
@@ -42,21 +77,18 @@ TelemetrySample sample_car(VKT_CarControllerV3& c, double t_s) {
   s.brake = std::clamp(c.brakeInput, 0.0f, 1.0f);
   s.steer = c._steerInput();
   s.handbrake = std::clamp(c.handbrakeInput, 0.0f, 1.0f);
-  const float dir = c.direction == 0 ? 1.0f : static_cast<float>(c.direction);
-  s.torque_Nm = c.engineTorque * curve_at(c, c.speed * dir) * s.throttle * (1.0f - c.clutchInput) * c.boostInput;
-  const engine::Ref<VKT_WheelCollider>* wheels[4] = {&c.FrontLeftWheelCollider, &c.FrontRightWheelCollider,
-                                                     &c.RearLeftWheelCollider, &c.RearRightWheelCollider};
-  for (int i = 0; i < 4; ++i) {
-    const VKT_WheelCollider* w = wheels[i]->get();
-    const engine::PhysicsWheel* pw = w ? w->WheelCollider() : nullptr;
-    engine::WheelHit hit;
-    if (pw && pw->get_ground_hit(hit)) {
-      s.slip[i] = hit.forward_slip;
-      s.side[i] = hit.sideways_slip;
-      s.load_N[i] = hit.force;
-    }
+  s.torque_Nm = 0.0f;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const engine::PhysicsWheel* pw = wheels[i].get();
+    s.slip[i] = s.side[i] = s.load_N[i] = 0.0f;
+    if (!pw) continue;
+    s.torque_Nm = std::max(s.torque_Nm, std::fabs(pw->motor_torque));
+    if (!pw->is_grounded()) continue;
+    const engine::WheelHit& hit = pw->ground_hit();
+    s.slip[i] = hit.forward_slip;
+    s.side[i] = hit.sideways_slip;
+    s.load_N[i] = hit.force;
   }
-  return s;
 }
 
 // --- the CSV file -----------------------------------------------------------------------------
@@ -71,106 +103,141 @@ bool TelemetryCsv::open(const std::string& path, std::string& error) {
   return file_.open(path, header(), &TelemetryCsv::format, error);
 }
 
+bool TelemetryCsv::close() {
+  if (!file_.is_open()) return true;
+  file_.close();
+  return !file_.failed();
+}
+
 void TelemetryCsv::format(const TelemetrySample& s, std::string& out) {
-  char buf[512];
-  int n = std::snprintf(buf, sizeof buf, "%.4f,%.3f,%.1f,%.2f,%d,%.3f,%.3f,%.3f,%.3f", s.t_s,
-                        static_cast<double>(s.speed_kmh), static_cast<double>(s.rpm), static_cast<double>(s.torque_Nm),
-                        s.gear, static_cast<double>(s.throttle), static_cast<double>(s.brake),
-                        static_cast<double>(s.steer), static_cast<double>(s.handbrake));
-  out.append(buf, static_cast<std::size_t>(std::max(0, n)));
-  for (const auto* channel : {&s.slip, &s.side}) {
+  cell(out, s.t_s, 4);
+  for (auto [v, decimals] : {std::pair{s.speed_kmh, 3}, {s.rpm, 1}, {s.torque_Nm, 2}}) {
+    out += ',';
+    cell(out, v, decimals);
+  }
+  char gear[16];
+  out += ',';
+  out.append(gear, std::to_chars(gear, gear + sizeof gear, s.gear).ptr);
+  for (float v : {s.throttle, s.brake, s.steer, s.handbrake}) {
+    out += ',';
+    cell(out, v, 3);
+  }
+  for (const auto* channel : {&s.slip, &s.side})
     for (float v : *channel) {
-      n = std::snprintf(buf, sizeof buf, ",%.4f", static_cast<double>(v));
-      out.append(buf, static_cast<std::size_t>(std::max(0, n)));
+      out += ',';
+      cell(out, v, 4);
     }
-  }
   for (float v : s.load_N) {
-    n = std::snprintf(buf, sizeof buf, ",%.1f", static_cast<double>(v));
-    out.append(buf, static_cast<std::size_t>(std::max(0, n)));
+    out += ',';
+    cell(out, v, 1);
   }
-  out.push_back('\n');
+  out += '\n';
 }
 
 // --- the component ----------------------------------------------------------------------------
 
 void CarTelemetry::on_create() {
-  build_overlay();
   if (!csv_path.empty() && !csv_.open(csv_path, csv_error_)) engine::log_error("Telemetry: " + csv_error_);
   start_routine(AfterEachStep());
 }
 
-void CarTelemetry::on_destroy() { csv_.close(); }
+void CarTelemetry::on_enable() { watch_frames(overlay_visible_); }
+void CarTelemetry::on_disable() { watch_frames(false); }
 
-VKT_CarControllerV3* CarTelemetry::car() {
+void CarTelemetry::on_destroy() {
+  const long rows = csv_.rows();
+  const std::uint64_t waits = csv_.waits();
+  if (!csv_.close()) engine::log_error("Telemetry: writing " + csv_path + " failed; the file is incomplete");
+  if (waits > 0)
+    engine::log_info("Telemetry: the game waited " + std::to_string(waits) + " times for " + csv_path +
+                     " to be written (" + std::to_string(rows) + " rows, none lost)");
+}
+
+void CarTelemetry::watch_frames(bool on) {
+  if (on == watching_frames_) return;
+  watching_frames_ = on;
+  auto& timing = engine::Engine::current().frame_timing();
+  on ? timing.watch() : timing.unwatch();
+}
+
+VKT_CarControllerV3* CarTelemetry::bind() {
   VKT_CarControllerV3* c = car_.get();
-  if (c && c->object().active_in_hierarchy() && c->object().compare_tag("Player")) return c;
-  car_ = {};
-  if (engine::SceneObject* p = engine::find_with_tag("Player")) car_ = p->get_component<VKT_CarControllerV3>();
-  return car_.get();
+  if (!c || !c->object().active_in_hierarchy() || c->object().tag() != "Player") {
+    c = nullptr;
+    if (engine::SceneObject* p = engine::find_with_tag("Player")) c = p->get_component<VKT_CarControllerV3>();
+    car_ = c;
+    wheels_ = {};
+  }
+  // The wheels are taken with the car, and again while one is missing (not wired yet, or gone).
+  if (c && std::any_of(wheels_.begin(), wheels_.end(), [](const auto& w) { return !w; })) wheels_ = telemetry_wheels(*c);
+  return c;
 }
 
 engine::Routine CarTelemetry::AfterEachStep() {
+  auto& e = engine::Engine::current();
+  std::int64_t bound_in = -1;  // the frame in which the car was last looked for
+  TelemetrySample s;
   for (;;) {
     co_await engine::wait_physics_step();
     if (!csv_.is_open() && !overlay_visible_) continue;
-    VKT_CarControllerV3* c = car();
+    VKT_CarControllerV3* c = car_.get();
+    if (!c && bound_in != e.time().frame_count) {
+      bound_in = e.time().frame_count;
+      c = bind();
+    }
     if (!c) continue;
-    const TelemetrySample s = sample_car(*c, engine::Engine::current().time().time);
-    if (csv_.is_open()) {
-      csv_.write(s);
-      ++rows_;
-    }
-    if (!overlay_visible_) continue;
-    if (auto* p = rpm_.get()) p->push(0, s.rpm);
-    if (auto* p = speed_.get()) {
-      // The plot reads in the player's unit (the file stays in km/h).
-      p->unit = std::string(" ") + units::speed_unit_label();
-      p->hi = units::speed_in_unit(300.0f);
-      p->push(0, units::speed_in_unit(s.speed_kmh));
-    }
-    if (auto* p = gear_.get()) p->push(0, static_cast<float>(s.gear));
-    if (auto* p = inputs_.get()) {
-      p->push(0, s.throttle);
-      p->push(1, s.brake);
-      p->push(2, s.steer);
-    }
-    for (int w = 0; w < 4; ++w) {
-      if (auto* p = slip_.get()) p->push(static_cast<std::size_t>(w), s.slip[static_cast<std::size_t>(w)]);
-      if (auto* p = side_.get()) p->push(static_cast<std::size_t>(w), s.side[static_cast<std::size_t>(w)]);
-      if (auto* p = load_.get()) p->push(static_cast<std::size_t>(w), s.load_N[static_cast<std::size_t>(w)]);
-    }
-    if (auto* p = torque_.get()) {
-      refresh_curve(*c);
-      p->push(0, s.torque_Nm);
-      p->hi = std::max(1.0f, c->engineTorque * curve_max_ * c->boostInput);
-      const float top = std::max(1.0f, c->maxspeed);
-      p->marker_x = std::abs(s.speed_kmh) / top;
-      p->marker_y = p->hi > 0 ? s.torque_Nm / p->hi : 0.0f;
-    }
+    sample_car(*c, wheels_, e.time().time, s);
+    if (csv_.is_open()) csv_.write(s);
+    if (overlay_visible_) plot(s, *c);
   }
 }
 
-void CarTelemetry::on_physics_step() {
-  // The physics part of the frame is timed only while the overlay shows it.
-  if (overlay_visible_ && steps_this_frame_++ == 0) physics_started_ = now_s();
+void CarTelemetry::plot(const TelemetrySample& s, VKT_CarControllerV3& c) {
+  if (auto* p = rpm_.get()) p->push(0, s.rpm);
+  if (auto* p = speed_.get()) p->push(0, units::speed_in_unit(s.speed_kmh));  // the file stays in km/h
+  if (auto* p = gear_.get()) p->push(0, static_cast<float>(s.gear));
+  if (auto* p = inputs_.get()) {
+    p->push(0, s.throttle);
+    p->push(1, s.brake);
+    p->push(2, s.steer);
+  }
+  for (std::size_t w = 0; w < 4; ++w) {
+    if (auto* p = slip_.get()) p->push(w, s.slip[w]);
+    if (auto* p = side_.get()) p->push(w, s.side[w]);
+    if (auto* p = load_.get()) p->push(w, s.load_N[w]);
+  }
+  if (auto* p = torque_.get()) {
+    refresh_curve(c);
+    p->push(0, s.torque_Nm);
+    p->hi = std::max(1.0f, c.engineTorque * curve_max_ * c.boostInput);
+    const float top = std::max(1.0f, c.maxspeed);
+    p->marker_x = std::abs(s.speed_kmh) / top;
+    p->marker_y = p->hi > 0 ? s.torque_Nm / p->hi : 0.0f;
+  }
 }
 
 void CarTelemetry::on_frame() {
   auto& e = engine::Engine::current();
   if (e.input().key_down(toggle_key)) set_overlay_visible(!overlay_visible_);
-  if (overlay_visible_) {
-    if (auto* p = frame_.get()) {
-      p->push(0, e.time().unscaled_delta_time * 1000.0f);
-      // From the frame's first physics step to its first frame callback: the steps, their
-      // Bullet work and callbacks (and the little that runs between, starts and input).
-      p->push(1, steps_this_frame_ > 0 ? static_cast<float>((now_s() - physics_started_) * 1000.0) : 0.0f);
-    }
+  if (!csv_.is_open() && !overlay_visible_) return;
+  bind();  // once a frame: the steps of the next frame read what it found
+  if (!overlay_visible_) return;
+  if (auto* p = speed_.get(); p && speed_unit_revision_ != units::speed_unit_revision()) {
+    // The speed plot reads in the player's unit.
+    speed_unit_revision_ = units::speed_unit_revision();
+    p->unit = std::string(" ") + units::speed_unit_label();
+    p->hi = units::speed_in_unit(300.0f);
   }
-  steps_this_frame_ = 0;
+  if (auto* p = frame_.get()) {
+    p->push(0, e.time().unscaled_delta_time * 1000.0f);
+    p->push(1, static_cast<float>(e.frame_timing().physics_seconds() * 1000.0));
+  }
 }
 
 void CarTelemetry::set_overlay_visible(bool on) {
   overlay_visible_ = on;
+  if (is_active_and_enabled()) watch_frames(on);
+  if (on && !overlay_) build_overlay();  // a recorder that never shows it keeps none
   if (auto* o = overlay_.get()) o->set_active(on);
   if (!on) return;
   for (auto* p : {rpm_.get(), torque_.get(), speed_.get(), gear_.get(), inputs_.get(), slip_.get(), side_.get(),

@@ -6,18 +6,24 @@
 //   t_s            game time at the end of the step
 //   speed_kmh      the controller's speed
 //   rpm            engine speed (the smoothed one the dashboard shows)
-//   torque_Nm      engine torque at the operating point: engineTorque × the gear's torque curve at
-//                  the current speed × throttle × (1 - clutch) × boost; what each driven wheel gets
+//   torque_Nm      the motor torque the wheels were given this step, the largest of the four in
+//                  size, sign dropped: engineTorque × the gear's torque curve at the wheel's
+//                  speed × throttle × (1 - clutch) × boost, less what a crash costs and what
+//                  traction control trims (vkt/wheel_collider.h); what a driven wheel gets
 //   gear           1.. forward, 0 neutral, -1 reverse
 //   throttle, brake, steer, handbrake   the effective driver inputs (steer -1..1, positive right)
 //   <w>_slip, <w>_side, <w>_load_N      per wheel (fl, fr, rl, rr): forward slip ratio, sideways
 //                  slip, suspension load; 0 while the wheel is off the ground
 //
 // Sampled after each physics step (the Bullet step and its callbacks), so a row is the state the
-// step left. The overlay adds the torque curve of the current gear with the operating point on
-// it, frame time and the physics share of the frame.
+// step left. A sample only reads what the car and its wheels already hold: which car is the
+// player's is checked once a frame, and its four physics wheels are taken when it is found, not
+// looked up per step. The overlay, made when it is first shown,
+// adds the torque curve of the current gear with the operating point on it, frame time and the
+// physics share of the frame (the engine's FrameTiming).
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -25,6 +31,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/input/input.h"
+#include "engine/physics/wheel.h"
 #include "engine/platform/batch_file.h"
 #include "engine/time/routine.h"
 #include "engine/ui/widgets.h"
@@ -38,18 +45,26 @@ struct TelemetrySample {
   std::array<float, 4> slip{}, side{}, load_N{};  // fl, fr, rl, rr
 };
 
+// The car's four physics wheels, fl, fr, rl, rr (empty where the car has none).
+using TelemetryWheels = std::array<engine::Ref<engine::PhysicsWheel>, 4>;
+TelemetryWheels telemetry_wheels(const VKT_CarControllerV3& car);
+
 // The car's state now, as the channels above define it.
-TelemetrySample sample_car(VKT_CarControllerV3& car, double t_s);
+void sample_car(const VKT_CarControllerV3& car, const TelemetryWheels& wheels, double t_s, TelemetrySample& out);
 
 // Rows of samples in a CSV file. A row is formatted and written on the file's own thread (see
-// engine/platform/batch_file.h): the step only copies the sample.
+// engine/platform/batch_file.h): the step only copies the sample into the file's ring.
 class TelemetryCsv {
  public:
   // Creates or truncates the file and writes the header. False with the reason in error.
   bool open(const std::string& path, std::string& error);
   void write(const TelemetrySample& s) { file_.append(s); }
-  void close() { file_.close(); }
+  // Writes what is left. False when a write failed (the file is incomplete).
+  bool close();
   bool is_open() const { return file_.is_open(); }
+  long rows() const { return static_cast<long>(file_.appended()); }
+  // How often a step had to wait for the writer (a disk slower than the steps).
+  std::uint64_t waits() const { return file_.waits(); }
   static const char* header();
   // One row, as the file holds it.
   static void format(const TelemetrySample& s, std::string& out);
@@ -71,28 +86,33 @@ class CarTelemetry : public engine::Behaviour {
   bool overlay_visible() const { return overlay_visible_; }
   void set_overlay_visible(bool on);
   const std::string& csv_error() const { return csv_error_; }
-  long rows_written() const { return rows_; }
+  long rows_written() const { return csv_.rows(); }
 
   void on_create() override;
+  void on_enable() override;
+  void on_disable() override;
   void on_destroy() override;
-  void on_physics_step() override;
   void on_frame() override;
 
  private:
   engine::Routine AfterEachStep();
-  VKT_CarControllerV3* car();
+  // The player's car and its wheels, found again when the car went, was switched off or is no
+  // longer the player's.
+  VKT_CarControllerV3* bind();
+  void watch_frames(bool on);
   void build_overlay();
+  void plot(const TelemetrySample& s, VKT_CarControllerV3& c);
   void refresh_curve(VKT_CarControllerV3& c);
 
   engine::Ref<VKT_CarControllerV3> car_;
+  TelemetryWheels wheels_;
   TelemetryCsv csv_;
   std::string csv_error_;
-  long rows_ = 0;
   bool overlay_visible_ = false;
+  bool watching_frames_ = false;  // counted in the engine's FrameTiming
   engine::Ref<engine::SceneObject> overlay_;
   engine::Ref<engine::Plot> rpm_, torque_, speed_, gear_, inputs_, slip_, side_, load_, frame_;
   int curve_gear_ = -99;
   float curve_max_ = 1.0f;
-  double physics_started_ = -1;  // steady-clock seconds at the frame's first physics step
-  int steps_this_frame_ = 0;
+  int speed_unit_revision_ = -1;  // the speed unit the speed plot reads in
 };

@@ -501,6 +501,7 @@ void Engine::run_physics_steps() {
   if (physics_accumulator_ > cap) physics_accumulator_ = cap;
   while (physics_accumulator_ + 1e-9 >= step) {
     physics_accumulator_ -= step;
+    frame_timing_.step_begins();
     time_.in_physics_step = true;
     refresh_phase_lists();
     for (std::size_t i = 0; i < physics_list_.size(); ++i) {
@@ -544,6 +545,7 @@ void Engine::frame(float unscaled_dt) {
   time_.delta_time = std::min(unscaled_dt, time_.maximum_delta_time) * time_.time_scale;
   time_.time += time_.delta_time;
 
+  frame_timing_.frame_begins();
   run_physics_steps();                                                     // 1
   run_starts();                                                            // 2
   input_->update(unscaled_dt);                                             // 3
@@ -557,6 +559,7 @@ void Engine::frame(float unscaled_dt) {
     for (auto& fn : work) fn();
   }
   refresh_phase_lists();                                                   // 4
+  frame_timing_.callbacks_begin();
   for (std::size_t i = 0; i < frame_list_.size(); ++i) {
     Component* c = frame_list_[i].component;
     if (c && (c->hooks_ & Component::kFrameHook) && ticking(c) && c->started_ && c->enabled_called_) c->on_frame();

@@ -33,6 +33,7 @@
 #include "engine/core/preferences.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/template.h"
+#include "engine/time/frame_timing.h"
 #include "engine/time/scheduler.h"
 #include "engine/time/time.h"
 
@@ -124,6 +125,8 @@ class Engine {
   TimeState& time() { return time_; }
   const TimeState& time() const { return time_; }
   Scheduler& scheduler() { return scheduler_; }
+  // The wall-clock time of each frame's physics part, for those who watch it.
+  FrameTiming& frame_timing() { return frame_timing_; }
 
   // --- services ---
   void add_system(System* s);
@@ -259,6 +262,7 @@ class Engine {
   std::vector<std::function<void()>> posted_;
   Scheduler scheduler_;
   TimeState time_;
+  FrameTiming frame_timing_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<Lighting> lighting_;
   MemoryPreferences memory_prefs_;

@@ -82,11 +82,13 @@ std::size_t Plot::add_series(std::string name, Vec4 color, std::size_t capacity)
 }
 
 void Plot::push(std::size_t i, float value) {
-  if (i >= series.size()) return;
+  if (i >= series.size() || series[i].values.empty()) return;
   Series& sr = series[i];
   sr.values[sr.next] = value;
-  sr.next = (sr.next + 1) % sr.values.size();
-  if (sr.next == 0) sr.full = true;
+  if (++sr.next == sr.values.size()) {  // a wrap, not a division: plots take a value every step
+    sr.next = 0;
+    sr.full = true;
+  }
 }
 
 void Plot::clear() {

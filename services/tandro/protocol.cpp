@@ -1,62 +1,224 @@
 #include "services/tandro/protocol.h"
 
 #include <cmath>
+#include <concepts>
+#include <type_traits>
+#include <utility>
 
 #include "services/tandro/wire.h"
+
+// Each message's layout is written once, as a list of its fields in wire order (the `fields`
+// overloads below). The same list drives two codecs: Put writes the fields, Get reads them and
+// checks each as it comes. So an encoder and its decoder cannot disagree on a field's place or
+// size, and a check sits beside the field it guards. State, the per-object stream, keeps its own
+// fast path: the server relays it without decoding its data.
 
 namespace tandro {
 
 namespace {
 
-template <class... F> struct Overload : F... { using F::operator()...; };
-template <class... F> Overload(F...) -> Overload<F...>;
+// --- the two codecs --------------------------------------------------------------------------
 
-void put_vec(Writer& w, const Vec3f& v) {
-  for (float f : v) w.f32(f);
-}
-void put_quat(Writer& w, const Quatf& q) {
-  for (float f : q) w.f32(f);
-}
+struct Put {
+  Writer& w;
+  void u8(std::uint8_t v) { w.u8(v); }
+  void object_id(std::uint32_t id) { w.u32(id); }
+  void player_id(std::uint16_t id) { w.u16(id); }
+  void magic(std::uint32_t v) { w.u32(v); }
+  void version(std::uint16_t v) { w.u16(v); }
+  void name(const std::string& s, std::size_t /*max*/, const char* /*what*/) { w.str(s); }
+  void vec(const Vec3f& v, const char* /*what*/) {
+    for (float f : v) w.f32(f);
+  }
+  void quat(const Quatf& q, const char* /*what*/) {
+    for (float f : q) w.f32(f);
+  }
+  template <class E> void enum8(E e) { w.u8(static_cast<std::uint8_t>(e)); }
+  void flag(bool b, const char* /*what*/) { w.u8(b ? 1 : 0); }
+  // A u8 count, then the items.
+  template <class T, class CountOk, class Item>
+  void list(const std::vector<T>& v, CountOk&&, const char* /*what*/, Item&& item) {
+    w.u8(static_cast<std::uint8_t>(v.size()));
+    for (const T& x : v) item(*this, x);
+  }
+  template <class Ok> void check(Ok&&, const char* /*what*/) {}
+};
 
-// A decode in progress: the first failing check names itself.
-struct Check {
+// A decode in progress: the first failing check names itself in `why`, and reading goes on to the
+// end of the message (a reader past the end reads zeros) so that one finish() answers.
+struct Get {
   Reader& r;
   std::string& why;
   bool bad = false;
-  bool fail(const char* what) {
+
+  void fail(const char* what) {
     if (!bad) why = what;
     bad = true;
-    return false;
   }
-  std::string name(std::size_t max, const char* what) {
-    std::string s = r.str();
-    if (r.ok() && !valid_text(s, max)) fail(what);
-    return s;
+  // A check of fields read so far; a truncated message is reported as such instead.
+  template <class Ok> void check(Ok&& ok, const char* what) {
+    if (r.ok() && !ok()) fail(what);
   }
-  Vec3f vec(const char* what) {
-    Vec3f v{r.f32(), r.f32(), r.f32()};
+
+  void u8(std::uint8_t& v) { v = r.u8(); }
+  void object_id(std::uint32_t& id) {
+    id = r.u32();
+    check([&] { return (id & 0xFFFF) != 0 && owner_of(id) != 0; }, "bad object id");
+  }
+  void player_id(std::uint16_t& id) {
+    id = r.u16();
+    check([&] { return id != 0; }, "bad player id");
+  }
+  void magic(std::uint32_t& v) { v = r.u32(); }
+  void version(std::uint16_t& v) { v = r.u16(); }
+  void name(std::string& s, std::size_t max, const char* what) {
+    s = r.str();
+    check([&] { return valid_text(s, max); }, what);
+  }
+  // Positions and rotations are checked even when cut short: zeros are no rotation.
+  void vec(Vec3f& v, const char* what) {
+    v = {r.f32(), r.f32(), r.f32()};
     for (float f : v)
       if (!std::isfinite(f) || std::fabs(f) > kMaxCoordinate) fail(what);
-    return v;
   }
-  Quatf quat(const char* what) {
-    Quatf q{r.f32(), r.f32(), r.f32(), r.f32()};
+  void quat(Quatf& q, const char* what) {
+    q = {r.f32(), r.f32(), r.f32(), r.f32()};
     float len2 = 0;
     for (float f : q) {
-      if (!std::isfinite(f) || std::fabs(f) > 2.0f) return fail(what), Quatf{0, 0, 0, 1};
+      if (!std::isfinite(f) || std::fabs(f) > 2.0f) return fail(what);
       len2 += f * f;
     }
     // A rotation is a unit quaternion; allow for rounding on the sender's side.
     if (len2 < 0.81f || len2 > 1.21f) fail(what);
-    return q;
   }
+  template <class E> void enum8(E& e) { e = static_cast<E>(r.u8()); }
+  void flag(bool& b, const char* what) {
+    const std::uint8_t v = r.u8();
+    check([&] { return v <= 1; }, what);
+    b = v == 1;
+  }
+  template <class T, class CountOk, class Item>
+  void list(std::vector<T>& v, CountOk&& count_ok, const char* what, Item&& item) {
+    const std::size_t count = r.u8();
+    check([&] { return count_ok(count); }, what);
+    for (std::size_t i = 0; i < count && !bad && r.ok(); ++i) item(*this, v.emplace_back());
+  }
+
   bool finish() {
     if (bad) return false;
-    if (!r.ok()) return fail("truncated message");
-    if (!r.done()) return fail("trailing bytes");
+    if (!r.ok()) return fail("truncated message"), false;
+    if (!r.done()) return fail("trailing bytes"), false;
     return true;
   }
 };
+
+// --- the messages' fields, in wire order, after the kind byte ---------------------------------
+
+// M is the message (for Get) or a const one (for Put).
+template <class M, class... T>
+concept OneOf = (std::same_as<std::remove_const_t<M>, T> || ...);
+
+template <class IO, OneOf<PlayerInfo> M> void fields(IO& io, M& m) {
+  io.player_id(m.id);
+  io.name(m.nickname, kMaxNickname, "bad nickname");
+}
+
+// client -> server
+template <class IO, OneOf<Hello> M> void fields(IO& io, M& m) {
+  io.magic(m.magic);
+  io.version(m.version);
+  io.check([&] { return m.magic == kMagic; }, "bad magic");
+  io.name(m.app, kMaxName, "bad application name");
+  io.name(m.game_version, kMaxName, "bad game version");
+  io.name(m.nickname, kMaxNickname, "bad nickname");
+}
+template <class IO, OneOf<JoinOrCreate> M> void fields(IO& io, M& m) {
+  io.name(m.room, kMaxName, "bad room name");
+  io.u8(m.max_players);
+  io.check([&] { return m.max_players >= 1 && m.max_players <= kMaxRoomPlayers; }, "bad room size");
+}
+template <class IO, OneOf<CreateRoom> M> void fields(IO& io, M& m) {
+  io.u8(m.max_players);
+  io.check([&] { return m.max_players <= kMaxRoomPlayers; }, "bad room size");
+}
+template <class IO, OneOf<SetNickname> M> void fields(IO& io, M& m) {
+  io.name(m.nickname, kMaxNickname, "bad nickname");
+}
+
+// both ways
+template <class IO, OneOf<JoinRandom, LeaveRoom, Left> M> void fields(IO&, M&) {}
+template <class IO, OneOf<Spawn, Spawned> M> void fields(IO& io, M& m) {
+  io.object_id(m.id);
+  io.name(m.templ, kMaxName, "bad template name");
+  io.vec(m.position, "bad position");
+  io.quat(m.rotation, "bad rotation");
+  io.u8(m.group);
+}
+template <class IO, OneOf<Destroy, Destroyed> M> void fields(IO& io, M& m) { io.object_id(m.id); }
+
+// server -> client
+template <class IO, OneOf<Welcome> M> void fields(IO& io, M& m) { io.player_id(m.player); }
+template <class IO, OneOf<Refused> M> void fields(IO& io, M& m) {
+  io.enum8(m.reason);
+  io.check([&] { return m.reason >= RefuseReason::Version && m.reason <= RefuseReason::BadHello; }, "bad refusal");
+}
+template <class IO, OneOf<Joined> M> void fields(IO& io, M& m) {
+  io.name(m.room, kMaxName, "bad room name");
+  io.u8(m.max_players);
+  io.list(
+      m.players,
+      [&](std::size_t count) {
+        return m.max_players >= 1 && m.max_players <= kMaxRoomPlayers && count >= 1 && count <= m.max_players;
+      },
+      "bad player count", [](auto& item_io, auto& p) { fields(item_io, p); });
+}
+template <class IO, OneOf<JoinFailed> M> void fields(IO& io, M& m) {
+  io.enum8(m.reason);
+  io.flag(m.random, "bad join failure");
+  io.check([&] { return m.reason >= JoinFailure::Full && m.reason <= JoinFailure::BadName; }, "bad join failure");
+}
+template <class IO, OneOf<PlayerJoined, Nickname> M> void fields(IO& io, M& m) { fields(io, m.player); }
+template <class IO, OneOf<PlayerLeft> M> void fields(IO& io, M& m) { io.player_id(m.id); }
+
+// --- one message, either way ------------------------------------------------------------------
+
+template <class M> void encode_one(Writer& w, const M& m) {
+  if constexpr (std::is_same_v<M, State>) {
+    encode_state(m.id, m.seq, m.data.data(), m.data.size(), w.data());
+  } else {
+    w.u8(static_cast<std::uint8_t>(M::kKind));
+    Put put{w};
+    fields(put, m);
+  }
+}
+
+template <class M, class Variant>
+bool decode_one(const std::uint8_t* p, std::size_t n, Variant& out, std::string& why) {
+  M m;
+  if constexpr (std::is_same_v<M, State>) {
+    if (!decode_state_header(p, n, m.id, m.seq, why)) return false;
+    m.data.assign(p + kStateHeader, p + n);
+  } else {
+    Reader r(p + 1, n - 1);
+    Get get{r, why};
+    fields(get, m);
+    if (!get.finish()) return false;
+  }
+  out = std::move(m);
+  return true;
+}
+
+// Decodes p as whichever of the variant's messages its kind byte names.
+template <class Variant> bool decode_any(const std::uint8_t* p, std::size_t n, Variant& out, std::string& why) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    bool ok = false;
+    const bool known = ((p[0] == static_cast<std::uint8_t>(std::variant_alternative_t<I, Variant>::kKind) &&
+                         (ok = decode_one<std::variant_alternative_t<I, Variant>>(p, n, out, why), true)) ||
+                        ...);
+    if (!known) why = "unknown message kind";
+    return ok;
+  }(std::make_index_sequence<std::variant_size_v<Variant>>{});
+}
 
 }  // namespace
 
@@ -81,103 +243,13 @@ void encode_state(std::uint32_t id, std::uint16_t seq, const std::uint8_t* data,
 
 std::vector<std::uint8_t> encode(const ClientMsg& m) {
   Writer w;
-  std::visit(Overload{
-                 [&](const Hello& h) {
-                   w.u8(static_cast<std::uint8_t>(Kind::Hello));
-                   w.u32(h.magic);
-                   w.u16(h.version);
-                   w.str(h.app);
-                   w.str(h.game_version);
-                   w.str(h.nickname);
-                 },
-                 [&](const JoinOrCreate& j) {
-                   w.u8(static_cast<std::uint8_t>(Kind::JoinOrCreate));
-                   w.str(j.room);
-                   w.u8(j.max_players);
-                 },
-                 [&](const CreateRoom& c) {
-                   w.u8(static_cast<std::uint8_t>(Kind::CreateRoom));
-                   w.u8(c.max_players);
-                 },
-                 [&](const JoinRandom&) { w.u8(static_cast<std::uint8_t>(Kind::JoinRandom)); },
-                 [&](const LeaveRoom&) { w.u8(static_cast<std::uint8_t>(Kind::LeaveRoom)); },
-                 [&](const Spawn& s) {
-                   w.u8(static_cast<std::uint8_t>(Kind::Spawn));
-                   w.u32(s.id);
-                   w.str(s.templ);
-                   put_vec(w, s.position);
-                   put_quat(w, s.rotation);
-                   w.u8(s.group);
-                 },
-                 [&](const Destroy& d) {
-                   w.u8(static_cast<std::uint8_t>(Kind::Destroy));
-                   w.u32(d.id);
-                 },
-                 [&](const State& s) { encode_state(s.id, s.seq, s.data.data(), s.data.size(), w.data()); },
-                 [&](const SetNickname& s) {
-                   w.u8(static_cast<std::uint8_t>(Kind::SetNickname));
-                   w.str(s.nickname);
-                 },
-             },
-             m);
+  std::visit([&](const auto& x) { encode_one(w, x); }, m);
   return std::move(w.data());
 }
 
 std::vector<std::uint8_t> encode(const ServerMsg& m) {
   Writer w;
-  auto player = [&](const PlayerInfo& p) {
-    w.u16(p.id);
-    w.str(p.nickname);
-  };
-  std::visit(Overload{
-                 [&](const Welcome& x) {
-                   w.u8(static_cast<std::uint8_t>(Kind::Welcome));
-                   w.u16(x.player);
-                 },
-                 [&](const Refused& x) {
-                   w.u8(static_cast<std::uint8_t>(Kind::Refused));
-                   w.u8(static_cast<std::uint8_t>(x.reason));
-                 },
-                 [&](const Joined& x) {
-                   w.u8(static_cast<std::uint8_t>(Kind::Joined));
-                   w.str(x.room);
-                   w.u8(x.max_players);
-                   w.u8(static_cast<std::uint8_t>(x.players.size()));
-                   for (const auto& p : x.players) player(p);
-                 },
-                 [&](const JoinFailed& x) {
-                   w.u8(static_cast<std::uint8_t>(Kind::JoinFailed));
-                   w.u8(static_cast<std::uint8_t>(x.reason));
-                   w.u8(x.random ? 1 : 0);
-                 },
-                 [&](const PlayerJoined& x) {
-                   w.u8(static_cast<std::uint8_t>(Kind::PlayerJoined));
-                   player(x.player);
-                 },
-                 [&](const PlayerLeft& x) {
-                   w.u8(static_cast<std::uint8_t>(Kind::PlayerLeft));
-                   w.u16(x.id);
-                 },
-                 [&](const Spawned& s) {
-                   w.u8(static_cast<std::uint8_t>(Kind::Spawned));
-                   w.u32(s.id);
-                   w.str(s.templ);
-                   put_vec(w, s.position);
-                   put_quat(w, s.rotation);
-                   w.u8(s.group);
-                 },
-                 [&](const Destroyed& d) {
-                   w.u8(static_cast<std::uint8_t>(Kind::Destroyed));
-                   w.u32(d.id);
-                 },
-                 [&](const State& s) { encode_state(s.id, s.seq, s.data.data(), s.data.size(), w.data()); },
-                 [&](const Nickname& x) {
-                   w.u8(static_cast<std::uint8_t>(Kind::Nickname));
-                   player(x.player);
-                 },
-                 [&](const Left&) { w.u8(static_cast<std::uint8_t>(Kind::Left)); },
-             },
-             m);
+  std::visit([&](const auto& x) { encode_one(w, x); }, m);
   return std::move(w.data());
 }
 
@@ -195,188 +267,14 @@ bool decode_state_header(const std::uint8_t* p, std::size_t n, std::uint32_t& id
 bool decode_client(const std::uint8_t* p, std::size_t n, ClientMsg& out, std::string& why) {
   if (n == 0) return why = "empty message", false;
   if (n > kMaxMessage) return why = "message too large", false;
-  Reader r(p + 1, n - 1);
-  Check c{r, why};
-  switch (static_cast<Kind>(p[0])) {
-    case Kind::Hello: {
-      Hello h;
-      h.magic = r.u32();
-      h.version = r.u16();
-      if (r.ok() && h.magic != kMagic) return why = "bad magic", false;
-      h.app = c.name(kMaxName, "bad application name");
-      h.game_version = c.name(kMaxName, "bad game version");
-      h.nickname = c.name(kMaxNickname, "bad nickname");
-      if (!c.finish()) return false;
-      out = std::move(h);
-      return true;
-    }
-    case Kind::JoinOrCreate: {
-      JoinOrCreate j;
-      j.room = c.name(kMaxName, "bad room name");
-      j.max_players = r.u8();
-      if (r.ok() && (j.max_players < 1 || j.max_players > kMaxRoomPlayers)) c.fail("bad room size");
-      if (!c.finish()) return false;
-      out = std::move(j);
-      return true;
-    }
-    case Kind::CreateRoom: {
-      CreateRoom k;
-      k.max_players = r.u8();
-      if (r.ok() && k.max_players > kMaxRoomPlayers) c.fail("bad room size");
-      if (!c.finish()) return false;
-      out = k;
-      return true;
-    }
-    case Kind::JoinRandom:
-      if (!c.finish()) return false;
-      out = JoinRandom{};
-      return true;
-    case Kind::LeaveRoom:
-      if (!c.finish()) return false;
-      out = LeaveRoom{};
-      return true;
-    case Kind::Spawn: {
-      Spawn s;
-      s.id = r.u32();
-      if (r.ok() && ((s.id & 0xFFFF) == 0 || owner_of(s.id) == 0)) c.fail("bad object id");
-      s.templ = c.name(kMaxName, "bad template name");
-      s.position = c.vec("bad position");
-      s.rotation = c.quat("bad rotation");
-      s.group = r.u8();
-      if (!c.finish()) return false;
-      out = std::move(s);
-      return true;
-    }
-    case Kind::Destroy: {
-      Destroy d;
-      d.id = r.u32();
-      if (r.ok() && ((d.id & 0xFFFF) == 0 || owner_of(d.id) == 0)) c.fail("bad object id");
-      if (!c.finish()) return false;
-      out = d;
-      return true;
-    }
-    case Kind::State: {
-      State s;
-      if (!decode_state_header(p, n, s.id, s.seq, why)) return false;
-      s.data.assign(p + kStateHeader, p + n);
-      out = std::move(s);
-      return true;
-    }
-    case Kind::SetNickname: {
-      SetNickname s;
-      s.nickname = c.name(kMaxNickname, "bad nickname");
-      if (!c.finish()) return false;
-      out = std::move(s);
-      return true;
-    }
-    default:
-      why = "unknown message kind";
-      return false;
-  }
+  return decode_any(p, n, out, why);
 }
 
 bool decode_server(const std::uint8_t* p, std::size_t n, ServerMsg& out, std::string& why) {
   if (n == 0) return why = "empty message", false;
   // A Joined lists up to kMaxRoomPlayers players: it is the one message that may pass kMaxMessage.
   if (n > kMaxMessage * 2) return why = "message too large", false;
-  Reader r(p + 1, n - 1);
-  Check c{r, why};
-  auto player = [&](const char* what) {
-    PlayerInfo pi;
-    pi.id = r.u16();
-    if (r.ok() && pi.id == 0) c.fail("bad player id");
-    pi.nickname = c.name(kMaxNickname, what);
-    return pi;
-  };
-  switch (static_cast<Kind>(p[0])) {
-    case Kind::Welcome: {
-      Welcome w;
-      w.player = r.u16();
-      if (r.ok() && w.player == 0) c.fail("bad player id");
-      if (!c.finish()) return false;
-      out = w;
-      return true;
-    }
-    case Kind::Refused: {
-      const std::uint8_t k = r.u8();
-      if (r.ok() && (k < 1 || k > 3)) c.fail("bad refusal");
-      if (!c.finish()) return false;
-      out = Refused{static_cast<RefuseReason>(k)};
-      return true;
-    }
-    case Kind::Joined: {
-      Joined j;
-      j.room = c.name(kMaxName, "bad room name");
-      j.max_players = r.u8();
-      const std::size_t count = r.u8();
-      if (r.ok() && (j.max_players < 1 || j.max_players > kMaxRoomPlayers || count < 1 || count > j.max_players))
-        c.fail("bad player count");
-      for (std::size_t i = 0; i < count && !c.bad && r.ok(); ++i) j.players.push_back(player("bad nickname"));
-      if (!c.finish()) return false;
-      out = std::move(j);
-      return true;
-    }
-    case Kind::JoinFailed: {
-      const std::uint8_t k = r.u8();
-      const std::uint8_t random = r.u8();
-      if (r.ok() && (k < 1 || k > 4 || random > 1)) c.fail("bad join failure");
-      if (!c.finish()) return false;
-      out = JoinFailed{static_cast<JoinFailure>(k), random == 1};
-      return true;
-    }
-    case Kind::PlayerJoined: {
-      PlayerJoined pj{player("bad nickname")};
-      if (!c.finish()) return false;
-      out = std::move(pj);
-      return true;
-    }
-    case Kind::PlayerLeft: {
-      PlayerLeft pl{r.u16()};
-      if (r.ok() && pl.id == 0) c.fail("bad player id");
-      if (!c.finish()) return false;
-      out = pl;
-      return true;
-    }
-    case Kind::Spawned: {
-      Spawned s;
-      s.id = r.u32();
-      if (r.ok() && ((s.id & 0xFFFF) == 0 || owner_of(s.id) == 0)) c.fail("bad object id");
-      s.templ = c.name(kMaxName, "bad template name");
-      s.position = c.vec("bad position");
-      s.rotation = c.quat("bad rotation");
-      s.group = r.u8();
-      if (!c.finish()) return false;
-      out = std::move(s);
-      return true;
-    }
-    case Kind::Destroyed: {
-      Destroyed d{r.u32()};
-      if (r.ok() && ((d.id & 0xFFFF) == 0 || owner_of(d.id) == 0)) c.fail("bad object id");
-      if (!c.finish()) return false;
-      out = d;
-      return true;
-    }
-    case Kind::State: {
-      State s;
-      if (!decode_state_header(p, n, s.id, s.seq, why)) return false;
-      s.data.assign(p + kStateHeader, p + n);
-      out = std::move(s);
-      return true;
-    }
-    case Kind::Nickname: {
-      Nickname nk{player("bad nickname")};
-      if (!c.finish()) return false;
-      out = std::move(nk);
-      return true;
-    }
-    case Kind::Left:
-      if (!c.finish()) return false;
-      out = Left{};
-      return true;
-    default:
-      why = "unknown message kind";
-      return false;
-  }
+  return decode_any(p, n, out, why);
 }
 
 }  // namespace tandro

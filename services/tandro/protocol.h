@@ -1,6 +1,8 @@
 #pragma once
 // The Tandro protocol, version 1: the messages between a client and the room server and their
-// checked decoding. Every message is one ENet packet: a kind byte, then the kind's fields.
+// checked decoding. Every message is one ENet packet: a kind byte, then the kind's fields (each
+// message struct below names its kind in kKind; protocol.cpp lists its fields once, for both the
+// encoder and the decoder).
 //
 //   channel 0 (reliable, ordered): the handshake and every room operation, spawns, destroys,
 //                                  player events and a late joiner's stored states
@@ -74,20 +76,28 @@ inline std::uint16_t owner_of(std::uint32_t object_id) { return static_cast<std:
 
 // --- client -> server ---
 struct Hello {
+  static constexpr Kind kKind = Kind::Hello;
   std::uint32_t magic = kMagic;
   std::uint16_t version = kProtocolVersion;
   std::string app, game_version, nickname;
 };
 struct JoinOrCreate {
+  static constexpr Kind kKind = Kind::JoinOrCreate;
   std::string room;
   std::uint8_t max_players = 0;  // 1..kMaxRoomPlayers
 };
 struct CreateRoom {
+  static constexpr Kind kKind = Kind::CreateRoom;
   std::uint8_t max_players = 0;  // 0: the server's default
 };
-struct JoinRandom {};
-struct LeaveRoom {};
+struct JoinRandom {
+  static constexpr Kind kKind = Kind::JoinRandom;
+};
+struct LeaveRoom {
+  static constexpr Kind kKind = Kind::LeaveRoom;
+};
 struct Spawn {
+  static constexpr Kind kKind = Kind::Spawn;
   std::uint32_t id = 0;
   std::string templ;
   Vec3f position{};
@@ -95,23 +105,28 @@ struct Spawn {
   std::uint8_t group = 0;
 };
 struct Destroy {
+  static constexpr Kind kKind = Kind::Destroy;
   std::uint32_t id = 0;
 };
 struct State {
+  static constexpr Kind kKind = Kind::State;
   std::uint32_t id = 0;
   std::uint16_t seq = 0;
   std::vector<std::uint8_t> data;  // at most kMaxState bytes
 };
 struct SetNickname {
+  static constexpr Kind kKind = Kind::SetNickname;
   std::string nickname;
 };
 using ClientMsg = std::variant<Hello, JoinOrCreate, CreateRoom, JoinRandom, LeaveRoom, Spawn, Destroy, State, SetNickname>;
 
 // --- server -> client ---
 struct Welcome {
+  static constexpr Kind kKind = Kind::Welcome;
   std::uint16_t player = 0;
 };
 struct Refused {
+  static constexpr Kind kKind = Kind::Refused;
   RefuseReason reason = RefuseReason::Version;
 };
 struct PlayerInfo {
@@ -119,21 +134,26 @@ struct PlayerInfo {
   std::string nickname;
 };
 struct Joined {
+  static constexpr Kind kKind = Kind::Joined;
   std::string room;
   std::uint8_t max_players = 0;
   std::vector<PlayerInfo> players;  // everyone in the room, the joiner included
 };
 struct JoinFailed {
+  static constexpr Kind kKind = Kind::JoinFailed;
   JoinFailure reason = JoinFailure::Full;
   bool random = false;  // the answer to a random join
 };
 struct PlayerJoined {
+  static constexpr Kind kKind = Kind::PlayerJoined;
   PlayerInfo player;
 };
 struct PlayerLeft {
+  static constexpr Kind kKind = Kind::PlayerLeft;
   std::uint16_t id = 0;
 };
 struct Spawned {
+  static constexpr Kind kKind = Kind::Spawned;
   std::uint32_t id = 0;
   std::string templ;
   Vec3f position{};
@@ -141,12 +161,16 @@ struct Spawned {
   std::uint8_t group = 0;
 };
 struct Destroyed {
+  static constexpr Kind kKind = Kind::Destroyed;
   std::uint32_t id = 0;
 };
 struct Nickname {
+  static constexpr Kind kKind = Kind::Nickname;
   PlayerInfo player;
 };
-struct Left {};
+struct Left {
+  static constexpr Kind kKind = Kind::Left;
+};
 using ServerMsg = std::variant<Welcome, Refused, Joined, JoinFailed, PlayerJoined, PlayerLeft, Spawned, Destroyed, State,
                                Nickname, Left>;
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -31,7 +32,7 @@ std::vector<std::vector<std::string>> read_csv(const std::string& path) {
 }
 
 struct Seen {
-  float speed, rpm, gear, rr_load;
+  float speed, rpm, gear, rr_load, torque;
 };
 
 using TelemetryTest = TrackCar;
@@ -46,8 +47,11 @@ TEST_F(TelemetryTest, EveryRowIsTheStateTheStepLeft) {
     step();
     engine::WheelHit hit;
     const bool ground = car->RearRightWheelCollider->WheelCollider()->get_ground_hit(hit);
+    // Vehicle 1 drives its rear pair: the torque is what the harder driven rear wheel got.
+    const float torque = std::max(std::fabs(car->RearLeftWheelCollider->appliedMotorTorque()),
+                                  std::fabs(car->RearRightWheelCollider->appliedMotorTorque()));
     seen.push_back({car->speed, car->engineRPM, car->direction == -1 ? -1.0f : static_cast<float>(car->currentGear + 1),
-                    ground ? hit.force : 0.0f});
+                    ground ? hit.force : 0.0f, torque});
   };
   for (int i = 0; i < 60; ++i) step_and_look();
   e.input().hold_axis("Vertical", 1.0f);
@@ -69,7 +73,7 @@ TEST_F(TelemetryTest, EveryRowIsTheStateTheStepLeft) {
     return std::size_t{0};
   };
   const std::size_t c_speed = col("speed_kmh"), c_rpm = col("rpm"), c_gear = col("gear"), c_load = col("rr_load_N"),
-                    c_t = col("t_s");
+                    c_t = col("t_s"), c_torque = col("torque_Nm");
   for (std::size_t i = 0; i < seen.size(); ++i) {
     const auto& r = rows[i + 1];
     ASSERT_EQ(r.size(), head.size()) << "row " << i;
@@ -80,6 +84,7 @@ TEST_F(TelemetryTest, EveryRowIsTheStateTheStepLeft) {
     const float gear = std::stof(r[c_gear]);
     EXPECT_TRUE(gear == seen[i].gear || (i > 0 && gear == seen[i - 1].gear)) << "row " << i << ": " << gear;
     EXPECT_NEAR(std::stof(r[c_load]), seen[i].rr_load, 0.06f) << "row " << i;
+    EXPECT_NEAR(std::stof(r[c_torque]), seen[i].torque, 0.006f) << "row " << i;
     if (i > 0) {
       EXPECT_GT(std::stod(r[c_t]), std::stod(rows[i][c_t]));
     }
@@ -115,6 +120,70 @@ TEST_F(TelemetryTest, TheOverlayIsOffUntilToggledAndPlotsTheLatestStep) {
   EXPECT_EQ(torque->curve.size(), 48u);
   EXPECT_GE(torque->marker_x, 0.0f);
   EXPECT_LE(torque->marker_x, 1.0f);
+  // The physics plot shows the engine's measure of the frame, watched only while it shows.
+  const auto* frame = e.find("TelemetryFrame")->get_component<engine::Plot>();
+  EXPECT_EQ(frame->series[1].latest(), static_cast<float>(e.frame_timing().physics_seconds() * 1000.0));
+  EXPECT_TRUE(e.frame_timing().watched());
+  rec.set_overlay_visible(false);
+  EXPECT_FALSE(e.frame_timing().watched());
+  rec.set_overlay_visible(true);
+  e.destroy(rec.object());
+  step();
+  EXPECT_FALSE(e.frame_timing().watched());
+}
+
+// A disk that takes nothing: the game goes on, and the log says the file is incomplete.
+TEST_F(TelemetryTest, AFailedWriteIsLogged) {
+  auto& rec = e.create_object("Telemetry").add_component<CarTelemetry>("/dev/full");
+  ASSERT_TRUE(rec.csv_error().empty());
+  e.input().hold_axis("Vertical", 1.0f);
+  step(300);
+  EXPECT_EQ(rec.rows_written(), 300);
+  e.destroy(rec.object());
+  step();
+  EXPECT_TRUE(engine::log_contains("Telemetry: writing /dev/full failed; the file is incomplete", engine::LogLevel::Error));
+}
+
+}  // namespace
+
+namespace {
+
+// The row's cells are printf's "%.Nf" of each channel, including the cases a hand-made formatter
+// gets wrong: ties (rounded to even, as printf does), negative zero and values that round to it,
+// carries into a new digit, values too large for an integer, infinity and NaN.
+TEST(TelemetryCsvFormat, CellsReadAsPrintfWritesThem) {
+  const float cases[] = {0.0f,     -0.0f,  0.125f,   0.375f,  -0.125f, 2.5f,     -0.00004f, 0.99995f,
+                         9.9996f,  1e-30f, 123456.7f, 1e20f,  -3e38f,  INFINITY, NAN,       -7.0625f};
+  for (float v : cases) {
+    TelemetrySample s;
+    s.t_s = v;
+    s.speed_kmh = s.rpm = s.torque_Nm = s.throttle = s.brake = s.steer = s.handbrake = v;
+    s.slip.fill(v);
+    s.side.fill(v);
+    s.load_N.fill(v);
+    s.gear = -1;
+    std::string row;
+    TelemetryCsv::format(s, row);
+    // t_s %.4f, speed %.3f, rpm %.1f, torque %.2f, gear %d, the four inputs %.3f, slip and side
+    // %.4f, loads %.1f.
+    std::string want;
+    char buf[128];
+    auto add = [&](const char* f, double x) {
+      std::snprintf(buf, sizeof buf, f, x);
+      want += buf;
+    };
+    const double d = v;
+    add("%.4f", d);
+    add(",%.3f", d);
+    add(",%.1f", d);
+    add(",%.2f", d);
+    want += ",-1";
+    for (int i = 0; i < 4; ++i) add(",%.3f", d);
+    for (int i = 0; i < 8; ++i) add(",%.4f", d);
+    for (int i = 0; i < 4; ++i) add(",%.1f", d);
+    want += "\n";
+    EXPECT_EQ(row, want) << "value " << v;
+  }
 }
 
 }  // namespace

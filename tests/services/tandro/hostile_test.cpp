@@ -12,20 +12,11 @@
 #include "tests/services/tandro/loopback.h"
 
 using tandro_test::Bot;
-using tandro_test::Loopback;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes hello() {
-  tandro::Hello h;
-  h.app = "drivetown";
-  h.game_version = "1.0";
-  h.nickname = "Mallory";
-  return tandro::encode(tandro::ClientMsg{h});
-}
-Bytes join(const std::string& room) { return tandro::encode(tandro::ClientMsg{tandro::JoinOrCreate{room, 5}}); }
+using TandroHostile = tandro_test::LoopbackTest;
 
 struct Offence {
   const char* name;
@@ -37,11 +28,11 @@ struct Offence {
   const char* logged;  // part of the server's log line
 };
 
-TEST(TandroHostile, OffendersAreDroppedAloneAndTheHonestRoomGoesOn) {
+TEST_F(TandroHostile, OffendersAreDroppedAloneAndTheHonestRoomGoesOn) {
   const std::vector<Offence> offences = {
-      {"truncated hello", false, false, [](auto, auto) { Bytes h = hello(); h.resize(h.size() - 3); return std::vector<Bytes>{h}; },
+      {"truncated hello", false, false, [](auto, auto) { Bytes h = hello_bytes(); h.resize(h.size() - 3); return std::vector<Bytes>{h}; },
        true, "truncated"},
-      {"bad magic", false, false, [](auto, auto) { Bytes h = hello(); h[1] ^= 0xFF; return std::vector<Bytes>{h}; }, true, "magic"},
+      {"bad magic", false, false, [](auto, auto) { Bytes h = hello_bytes(); h[1] ^= 0xFF; return std::vector<Bytes>{h}; }, true, "magic"},
       {"unknown kind", true, false, [](auto, auto) { return std::vector<Bytes>{{200, 1, 2}}; }, true, "unknown message kind"},
       {"oversized", true, true, [](auto, auto) { Bytes b(tandro::kMaxMessage + 100, 0); b[0] = 8; return std::vector<Bytes>{b}; },
        true, "too large"},
@@ -84,16 +75,12 @@ TEST(TandroHostile, OffendersAreDroppedAloneAndTheHonestRoomGoesOn) {
        true, "flood"},
   };
 
-  Loopback net;
   Bot a, b;
-  net.connect(a);
-  net.connect(b);
-  a.client.join_or_create("Room", 5);
-  ASSERT_TRUE(net.pump({&a}, [&] { return a.client.in_room(); }));
-  b.client.join_or_create("Room", 5);
-  ASSERT_TRUE(net.pump({&a, &b}, [&] { return b.client.in_room(); }));
+  net().connect(a);
+  net().connect(b);
+  into_room({&a, &b});
   const std::uint32_t car = a.client.spawn("Pebble", {0, 0, 0}, {0, 0, 0, 1}, 0);
-  ASSERT_TRUE(net.pump({&a, &b}, [&] { return b.remote.count(car) == 1; }));
+  ASSERT_TRUE(net().pump({&a, &b}, [&] { return b.remote.count(car) == 1; }));
   int tick = 0;
   auto stream = [&] {
     const std::uint8_t d[2] = {static_cast<std::uint8_t>(++tick), 0};
@@ -103,67 +90,55 @@ TEST(TandroHostile, OffendersAreDroppedAloneAndTheHonestRoomGoesOn) {
   for (const Offence& o : offences) {
     SCOPED_TRACE(o.name);
     tandro::RawPeer bad;
-    ASSERT_TRUE(bad.connect("127.0.0.1", net.port()));
-    ASSERT_TRUE(net.pump({&a, &b}, [&] { return bad.connected(); }, 4.0, {&bad}));
+    ASSERT_NO_FATAL_FAILURE(raw_connect(bad, {&a, &b}));
     std::uint16_t self = 0;
     if (o.handshake) {
-      bad.send(hello(), true);
-      ASSERT_TRUE(net.pump({&a, &b}, [&] { return !bad.received.empty(); }, 4.0, {&bad}));
-      tandro::ServerMsg m;
-      std::string why;
-      ASSERT_TRUE(tandro::decode_server(bad.received[0].data(), bad.received[0].size(), m, why));
-      self = std::get<tandro::Welcome>(m).player;
+      self = raw_hello(bad, {&a, &b});
+      ASSERT_NE(self, 0);
     }
     if (o.joins) {
-      bad.send(join("Room"), true);
-      ASSERT_TRUE(net.pump({&a, &b}, [&] { return a.client.player_count() == 3; }, 4.0, {&bad}));
+      bad.send(join_bytes(), true);
+      ASSERT_TRUE(net().pump({&a, &b}, [&] { return a.client.player_count() == 3; }, 4.0, {&bad}));
     }
     for (const Bytes& m : o.traffic(car, self)) bad.send(m, o.reliable);
-    ASSERT_TRUE(net.pump({&a, &b}, [&] { return bad.disconnected(); }, 4.0, {&bad}));
-    EXPECT_TRUE(net.logged(o.logged));
+    ASSERT_TRUE(net().pump({&a, &b}, [&] { return bad.disconnected(); }, 4.0, {&bad}));
+    EXPECT_TRUE(net().logged(o.logged));
 
     // The honest pair: still in the room, the car still there, its new states still arriving.
-    ASSERT_TRUE(net.pump({&a, &b}, [&] { return a.client.player_count() == 2; }));
+    ASSERT_TRUE(net().pump({&a, &b}, [&] { return a.client.player_count() == 2; }));
     const int before = b.states;
-    ASSERT_TRUE(net.pump({&a, &b}, [&] { stream(); return b.states > before + 2; }));
+    ASSERT_TRUE(net().pump({&a, &b}, [&] { stream(); return b.states > before + 2; }));
     EXPECT_TRUE(a.client.in_room());
     EXPECT_TRUE(b.client.in_room());
     EXPECT_EQ(b.remote.count(car), 1u);
     EXPECT_EQ(b.last_state[car][1], 0) << "a spoofed state was relayed";
   }
-  EXPECT_EQ(net.stats().dropped_peers, offences.size());
+  EXPECT_EQ(net().stats().dropped_peers, offences.size());
 }
 
 // An older state sent after a newer one (reordered on the way) never overwrites it.
-TEST(TandroHostile, AnOlderStateIsNotRelayedOrKept) {
-  Loopback net;
+TEST_F(TandroHostile, AnOlderStateIsNotRelayedOrKept) {
   Bot b, late;
-  net.connect(b);
-  net.connect(late);
+  net().connect(b);
+  net().connect(late);
   tandro::RawPeer owner;
-  ASSERT_TRUE(owner.connect("127.0.0.1", net.port()));
-  ASSERT_TRUE(net.pump({&b}, [&] { return owner.connected(); }, 4.0, {&owner}));
-  owner.send(hello(), true);
-  owner.send(join("Room"), true);
-  ASSERT_TRUE(net.pump({&b}, [&] { return owner.received.size() >= 2; }, 4.0, {&owner}));
-  tandro::ServerMsg m;
-  std::string why;
-  ASSERT_TRUE(tandro::decode_server(owner.received[0].data(), owner.received[0].size(), m, why));
-  const std::uint32_t id = (std::uint32_t(std::get<tandro::Welcome>(m).player) << 16) | 1;
+  const std::uint16_t player = raw_join(owner, {&b});
+  ASSERT_NE(player, 0);
+  const std::uint32_t id = (std::uint32_t(player) << 16) | 1;
   owner.send(tandro::encode(tandro::ClientMsg{tandro::Spawn{id, "Pebble", {}, {0, 0, 0, 1}, 0}}), true);
   b.client.join_or_create("Room", 5);
-  ASSERT_TRUE(net.pump({&b}, [&] { return b.remote.count(id) == 1; }, 4.0, {&owner}));
+  ASSERT_TRUE(net().pump({&b}, [&] { return b.remote.count(id) == 1; }, 4.0, {&owner}));
   Bytes s;
   const std::uint8_t newer[1] = {50}, older[1] = {40};
   tandro::encode_state(id, 50, newer, 1, s);
   owner.send(s, true);  // reliable, so both surely arrive, in this order
   tandro::encode_state(id, 40, older, 1, s);
   owner.send(s, true);
-  net.settle({&b}, 0.3, {&owner});
+  net().settle({&b}, 0.3, {&owner});
   ASSERT_EQ(b.last_state[id], Bytes{50});
   EXPECT_EQ(b.states, 1);
   late.client.join_or_create("Room", 5);
-  ASSERT_TRUE(net.pump({&late}, [&] { return late.last_state.count(id) == 1; }, 4.0, {&owner}));
+  ASSERT_TRUE(net().pump({&late}, [&] { return late.last_state.count(id) == 1; }, 4.0, {&owner}));
   EXPECT_EQ(late.last_state[id], Bytes{50});
   EXPECT_FALSE(owner.disconnected());  // reordering is no offence
 }
@@ -171,21 +146,14 @@ TEST(TandroHostile, AnOlderStateIsNotRelayedOrKept) {
 // A player streaming two objects in turn: each keeps its own last state; an object destroyed and
 // spawned again under the same id starts afresh (its first state is taken whatever its number),
 // and a late joiner gets each object's own newest state.
-TEST(TandroHostile, EachObjectKeepsItsOwnStateAndAReusedIdStartsAfresh) {
-  Loopback net;
+TEST_F(TandroHostile, EachObjectKeepsItsOwnStateAndAReusedIdStartsAfresh) {
   Bot b, late;
-  net.connect(b);
-  net.connect(late);
+  net().connect(b);
+  net().connect(late);
   tandro::RawPeer owner;
-  ASSERT_TRUE(owner.connect("127.0.0.1", net.port()));
-  ASSERT_TRUE(net.pump({&b}, [&] { return owner.connected(); }, 4.0, {&owner}));
-  owner.send(hello(), true);
-  owner.send(join("Room"), true);
-  ASSERT_TRUE(net.pump({&b}, [&] { return owner.received.size() >= 2; }, 4.0, {&owner}));
-  tandro::ServerMsg m;
-  std::string why;
-  ASSERT_TRUE(tandro::decode_server(owner.received[0].data(), owner.received[0].size(), m, why));
-  const std::uint32_t one = (std::uint32_t(std::get<tandro::Welcome>(m).player) << 16) | 1, two = one + 1;
+  const std::uint16_t player = raw_join(owner, {&b});
+  ASSERT_NE(player, 0);
+  const std::uint32_t one = (std::uint32_t(player) << 16) | 1, two = one + 1;
   auto spawn = [&](std::uint32_t id) {
     owner.send(tandro::encode(tandro::ClientMsg{tandro::Spawn{id, "Pebble", {}, {0, 0, 0, 1}, 0}}), true);
   };
@@ -197,12 +165,12 @@ TEST(TandroHostile, EachObjectKeepsItsOwnStateAndAReusedIdStartsAfresh) {
   spawn(one);
   spawn(two);
   b.client.join_or_create("Room", 5);
-  ASSERT_TRUE(net.pump({&b}, [&] { return b.remote.size() == 2; }, 4.0, {&owner}));
+  ASSERT_TRUE(net().pump({&b}, [&] { return b.remote.size() == 2; }, 4.0, {&owner}));
   state(one, 10, 1);
   state(two, 10, 2);
   state(two, 9, 99);  // older than two's own 10, though newer than nothing
   state(one, 11, 3);
-  ASSERT_TRUE(net.pump({&b}, [&] { return b.last_state[one] == Bytes{3}; }, 4.0, {&owner}));
+  ASSERT_TRUE(net().pump({&b}, [&] { return b.last_state[one] == Bytes{3}; }, 4.0, {&owner}));
   EXPECT_EQ(b.last_state[two], Bytes{2});
   // `three` comes between, where the server may well put it in the place `one` had.
   const std::uint32_t three = one + 2;
@@ -212,11 +180,11 @@ TEST(TandroHostile, EachObjectKeepsItsOwnStateAndAReusedIdStartsAfresh) {
   state(one, 1, 4);  // older than the old object's 11: the new one has no state yet
   state(three, 1, 6);
   state(two, 12, 5);
-  ASSERT_TRUE(net.pump({&b}, [&] { return b.last_state[two] == Bytes{5}; }, 4.0, {&owner}));
+  ASSERT_TRUE(net().pump({&b}, [&] { return b.last_state[two] == Bytes{5}; }, 4.0, {&owner}));
   EXPECT_EQ(b.last_state[one], Bytes{4});
   EXPECT_EQ(b.last_state[three], Bytes{6});
   late.client.join_or_create("Room", 5);
-  ASSERT_TRUE(net.pump({&late}, [&] { return late.last_state.size() == 3; }, 4.0, {&owner}));
+  ASSERT_TRUE(net().pump({&late}, [&] { return late.last_state.size() == 3; }, 4.0, {&owner}));
   EXPECT_EQ(late.last_state[one], Bytes{4});
   EXPECT_EQ(late.last_state[two], Bytes{5});
   EXPECT_EQ(late.last_state[three], Bytes{6});

@@ -1,6 +1,7 @@
 #pragma once
 // A Tandro server on a thread of its own, on a free loopback port, and clients polled by the test
-// until what it waits for holds (bounded: a wait that does not end fails the test).
+// until what it waits for holds (bounded: a wait that does not end fails the test); and
+// LoopbackTest, the fixture of the tests that talk to it, with the openings they share.
 
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "services/tandro/client.h"
+#include "services/tandro/protocol.h"
 #include "services/tandro/raw_peer.h"
 #include "services/tandro/server.h"
 
@@ -114,6 +117,78 @@ class Loopback {
   std::vector<std::string> log_;
   bool started_ = false;
   tandro::ServerThread server_;  // last: its thread stops before the log goes
+};
+
+// The server (made on first use, with `config`) and the openings of the room and hostile tests.
+class LoopbackTest : public ::testing::Test {
+ protected:
+  tandro::ServerConfig config;  // change before the first net()
+
+  Loopback& net() {
+    if (!net_) net_.emplace(config);
+    return *net_;
+  }
+
+  // The bots, connected already, join `room` one after the other; each is in once it and the
+  // first bot both count everyone so far.
+  void into_room(const std::vector<Bot*>& bots, const std::string& room = "Room", int size = 5) {
+    for (std::size_t i = 0; i < bots.size(); ++i) {
+      bots[i]->client.join_or_create(room, size);
+      const std::vector<Bot*> so_far(bots.begin(), bots.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      const int count = static_cast<int>(i) + 1;
+      ASSERT_TRUE(net().pump(so_far, [&] {
+        return bots[i]->client.in_room() && bots[i]->client.player_count() == count &&
+               bots[0]->client.player_count() == count;
+      })) << "bot " << i << " joining " << room;
+    }
+  }
+
+  // What a well-behaved client says first, and its room request.
+  static std::vector<std::uint8_t> hello_bytes(const std::string& nickname = "Mallory") {
+    tandro::Hello h;
+    h.app = "drivetown";
+    h.game_version = "1.0";
+    h.nickname = nickname;
+    return tandro::encode(tandro::ClientMsg{h});
+  }
+  static std::vector<std::uint8_t> join_bytes(const std::string& room = "Room") {
+    return tandro::encode(tandro::ClientMsg{tandro::JoinOrCreate{room, 5}});
+  }
+
+  // A raw peer connected to the server (the bots polled meanwhile).
+  void raw_connect(tandro::RawPeer& peer, const std::vector<Bot*>& bots) {
+    ASSERT_TRUE(peer.connect("127.0.0.1", net().port()));
+    ASSERT_TRUE(net().pump(bots, [&] { return peer.connected(); }, 4.0, {&peer}));
+  }
+  // Says Hello and waits for the Welcome: the peer's player id (0, and the test failed, without one).
+  std::uint16_t raw_hello(tandro::RawPeer& peer, const std::vector<Bot*>& bots) {
+    const std::size_t before = peer.received.size();
+    peer.send(hello_bytes(), true);
+    if (!net().pump(bots, [&] { return peer.received.size() > before; }, 4.0, {&peer})) {
+      ADD_FAILURE() << "no answer to Hello";
+      return 0;
+    }
+    tandro::ServerMsg m;
+    std::string why;
+    const auto& answer = peer.received[before];
+    if (!tandro::decode_server(answer.data(), answer.size(), m, why) || !std::holds_alternative<tandro::Welcome>(m)) {
+      ADD_FAILURE() << "Hello was not welcomed: " << why;
+      return 0;
+    }
+    return std::get<tandro::Welcome>(m).player;
+  }
+  // Connects, says Hello and joins `room`, waiting for the Joined: the peer's player id.
+  std::uint16_t raw_join(tandro::RawPeer& peer, const std::vector<Bot*>& bots, const std::string& room = "Room") {
+    raw_connect(peer, bots);
+    const std::uint16_t id = peer.connected() ? raw_hello(peer, bots) : 0;
+    if (id == 0) return 0;
+    peer.send(join_bytes(room), true);
+    if (!net().pump(bots, [&] { return peer.received.size() >= 2; }, 4.0, {&peer})) ADD_FAILURE() << "no Joined";
+    return id;
+  }
+
+ private:
+  std::optional<Loopback> net_;
 };
 
 }  // namespace tandro_test
