@@ -14,6 +14,10 @@
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 
+namespace engine {
+class RectPlacement;
+}
+
 class Minimap : public engine::Behaviour {
  public:
   engine::Vec2 world_min{-1400, -400};  // x, z of the map's south-west corner, metres
@@ -33,4 +37,10 @@ class Minimap : public engine::Behaviour {
   engine::Vec2 to_map(const engine::Vec3& world) const;
 
   void on_late_frame() override;
+
+ private:
+  // Each dot's placement, found on its first use: the markers' dots in order, then the player's,
+  // the nose and the checkpoint dots.
+  std::vector<engine::Ref<engine::RectPlacement>> placements_;
+  void put(std::size_t slot, const engine::Ref<engine::SceneObject>& dot, engine::Vec2 at, bool shown);
 };

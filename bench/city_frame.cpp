@@ -2,8 +2,10 @@
 // test track, side by side in one run.
 //
 // Each round loads a scene in a fresh engine, puts the default car at its start (the test track's
-// own spawn; in the open world the west end of the boulevard, facing east), holds full throttle
-// and runs 600 frames of 1/60 s (physics, triggers, the activities, no drawing). It prints the
+// own spawn; in the open world the west end of the boulevard, facing east, with the traffic
+// switched off as a race does: bench/world_frame weighs the traffic against as many cars on the
+// test track), holds full throttle and runs 600 frames of 1/60 s (physics, triggers, the
+// activities, no drawing). It prints the
 // open world's trigger volumes, objects and colliders, the scene-1 load time (the level, the
 // activities with their HUD parts, the car), and per round the mean frame time of both.
 //
@@ -62,7 +64,10 @@ Round run(int scene, bool boulevard) {
     std::fprintf(stderr, "city_frame: scene %d has no player car\n", scene);
     std::exit(1);
   }
-  if (boulevard) p->node().set_position_and_rotation({-1300, 0.6f, -4}, engine::euler(0, 90, 0));
+  if (boulevard) {
+    p->node().set_position_and_rotation({-1300, 0.6f, -4}, engine::euler(0, 90, 0));
+    if (engine::SceneObject* traffic = e.find_with_tag("AICars")) traffic->set_active(false);
+  }
   auto* car = p->get_component<VKT_CarControllerV3>();
   car->permanentGas = true;
   for (const auto& o : e.objects()) {

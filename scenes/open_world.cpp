@@ -54,11 +54,16 @@ namespace {
 class DashboardFollowsPlayer : public engine::Behaviour {
  public:
   void on_frame() override {
-    auto* dash = get_component<VKT_Dashboard>();
+    // The dashboard beside it, looked up once (and again only if it went).
+    if (!dash_) dash_ = get_component<VKT_Dashboard>();
+    VKT_Dashboard* dash = dash_.get();
     if (!dash || dash->car) return;
     if (engine::SceneObject* p = engine::find_with_tag("Player"))
       if (auto* c = p->get_component<VKT_CarControllerV3>()) dash->car = c;
   }
+
+ private:
+  engine::Ref<VKT_Dashboard> dash_;
 };
 
 // The world's car templates: the showroom's, driven by the player (the car wires itself to the

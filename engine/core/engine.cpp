@@ -108,10 +108,6 @@ void Engine::attach_component(SceneObject& o, std::unique_ptr<Component> c) {
   raw->order_ = next_order_++;
   o.components_.push_back(std::move(c));
   components_.push_back(raw);
-  physics_list_.push_back({raw->order_, raw});
-  frame_list_.push_back({raw->order_, raw});
-  late_list_.push_back({raw->order_, raw});
-  interface_list_.push_back({raw->order_, raw});
   index_component(raw);
   if (build_depth_ > 0) {
     raw->awaiting_build_ = true;
@@ -138,6 +134,7 @@ void Engine::run_create_enable(const std::vector<Component*>& comps) {
     if (!lives[i]->alive || c->destroyed_ || !c->created_ || !c->enabled_ || c->enabled_called_) continue;
     if (!c->object_->active_in_hierarchy()) continue;
     c->enabled_called_ = true;
+    join_phases(*c);
     c->on_enable();
     if (!c->started_) pending_start_.push_back(c);
   }
@@ -146,6 +143,9 @@ void Engine::run_create_enable(const std::vector<Component*>& comps) {
 void Engine::disable_component(Component& c) {
   if (!c.enabled_called_) return;
   c.enabled_called_ = false;
+  for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook,
+                        Component::kInterfaceHook})
+    if (c.hooks_ & hook) leave_phase(hook, c);
   c.on_disable();
 }
 
@@ -250,7 +250,7 @@ void Engine::destroy_component_now(Component& c) {
 void Engine::refresh_phase_lists() {
   // Squeezed only between phases (a phase walks its list by index), and only once the holes are
   // a good share of the lists.
-  if (phase_holes_ < 64 || phase_holes_ * 4 < physics_list_.size() + frame_list_.size() + late_list_.size() + interface_list_.size()) return;
+  if (walk_.list || phase_holes_ < 64 || phase_holes_ * 4 < physics_list_.size() + frame_list_.size() + late_list_.size() + interface_list_.size()) return;
   for (auto* list : {&physics_list_, &frame_list_, &late_list_, &interface_list_}) {
     std::erase_if(*list, [](const PhaseEntry& e) { return e.component == nullptr; });
     // Most of a scene's components leave every phase on their first frame: give the room back.
@@ -269,15 +269,50 @@ auto* entry_of(List& list, std::uint64_t order, OrderOf order_of) {
 }
 }  // namespace
 
+std::vector<Engine::PhaseEntry>& Engine::phase_list(unsigned hook) {
+  return hook == Component::kPhysicsHook     ? physics_list_
+         : hook == Component::kFrameHook     ? frame_list_
+         : hook == Component::kLateFrameHook ? late_list_
+                                             : interface_list_;
+}
+
+void Engine::join_phases(Component& c) {
+  for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook,
+                        Component::kInterfaceHook}) {
+    if (!(c.hooks_ & hook)) continue;
+    auto& list = phase_list(hook);
+    // Mostly the newest component, at the end; or one coming back, into the hole it left.
+    auto it = (list.empty() || list.back().order < c.order_)
+                  ? list.end()
+                  : std::lower_bound(list.begin(), list.end(), c.order_,
+                                     [](const PhaseEntry& e, std::uint64_t o) { return e.order < o; });
+    if (it != list.end() && it->order == c.order_) {
+      if (!it->component) {
+        it->component = &c;
+        if (phase_holes_ > 0) --phase_holes_;
+      }
+      continue;
+    }
+    const auto at = static_cast<std::size_t>(it - list.begin());
+    list.insert(it, PhaseEntry{c.order_, &c});
+    if (walk_.list == &list && at <= walk_.at) ++walk_.at;
+  }
+}
+
 void Engine::leave_phase(unsigned hook, const Component& c) {
-  auto& list = hook == Component::kPhysicsHook     ? physics_list_
-               : hook == Component::kFrameHook     ? frame_list_
-               : hook == Component::kLateFrameHook ? late_list_
-                                                   : interface_list_;
+  auto& list = phase_list(hook);
   if (PhaseEntry* e = entry_of(list, c.order_, [](const PhaseEntry& x) { return x.order; }); e && e->component == &c) {
     e->component = nullptr;
     ++phase_holes_;
   }
+}
+
+template <class Call> void Engine::walk_phase(std::vector<PhaseEntry>& list, Call call) {
+  const Walk outer = walk_;
+  walk_ = {&list, 0};
+  for (; walk_.at < list.size(); ++walk_.at)
+    if (Component* c = list[walk_.at].component) call(c);
+  walk_ = outer;
 }
 
 // --- indexes ------------------------------------------------------------------------------------
@@ -504,11 +539,10 @@ void Engine::run_physics_steps() {
     frame_timing_.step_begins();
     time_.in_physics_step = true;
     refresh_phase_lists();
-    for (std::size_t i = 0; i < physics_list_.size(); ++i) {
-      Component* c = physics_list_[i].component;
-      if (c && (c->hooks_ & Component::kPhysicsHook) && ticking(c) && c->started_ && c->enabled_called_)
+    walk_phase(physics_list_, [](Component* c) {
+      if ((c->hooks_ & Component::kPhysicsHook) && ticking(c) && c->started_ && c->enabled_called_)
         c->on_physics_step();
-    }
+    });
     for (System* s : systems_) s->physics_step(static_cast<float>(step));
     scheduler_.resume_physics(time_.time, time_.frame_count);
     time_.in_physics_step = false;
@@ -530,11 +564,10 @@ void Engine::run_starts() {
 
 void Engine::run_interface() {
   refresh_phase_lists();
-  for (std::size_t i = 0; i < interface_list_.size(); ++i) {
-    Component* c = interface_list_[i].component;
-    if (c && (c->hooks_ & Component::kInterfaceHook) && ticking(c) && c->started_ && c->is_active_and_enabled())
+  walk_phase(interface_list_, [](Component* c) {
+    if ((c->hooks_ & Component::kInterfaceHook) && ticking(c) && c->started_ && c->is_active_and_enabled())
       c->on_interface();
-  }
+  });
 }
 
 void Engine::frame(float unscaled_dt) {
@@ -560,17 +593,15 @@ void Engine::frame(float unscaled_dt) {
   }
   refresh_phase_lists();                                                   // 4
   frame_timing_.callbacks_begin();
-  for (std::size_t i = 0; i < frame_list_.size(); ++i) {
-    Component* c = frame_list_[i].component;
-    if (c && (c->hooks_ & Component::kFrameHook) && ticking(c) && c->started_ && c->enabled_called_) c->on_frame();
-  }
+  walk_phase(frame_list_, [](Component* c) {
+    if ((c->hooks_ & Component::kFrameHook) && ticking(c) && c->started_ && c->enabled_called_) c->on_frame();
+  });
   scheduler_.resume_timed(time_.time, time_.frame_count);                  // 5
   refresh_phase_lists();                                                   // 6
-  for (std::size_t i = 0; i < late_list_.size(); ++i) {
-    Component* c = late_list_[i].component;
-    if (c && (c->hooks_ & Component::kLateFrameHook) && ticking(c) && c->started_ && c->enabled_called_)
+  walk_phase(late_list_, [](Component* c) {
+    if ((c->hooks_ & Component::kLateFrameHook) && ticking(c) && c->started_ && c->enabled_called_)
       c->on_late_frame();
-  }
+  });
   for (System* s : systems_) s->draw();                                    // 7
   scheduler_.resume_end_of_frame(time_.time, time_.frame_count);           // 8
   run_destruction();                                                       // 9

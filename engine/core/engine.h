@@ -189,21 +189,32 @@ class Engine {
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Component*> components_;  // every live component, creation order
-  // The components of each per-step or per-frame phase, in creation order: those that override
-  // the phase's hook (or have not yet shown that they do not). Rebuilt from components_ when
-  // marked dirty, at the start of a phase, never in the middle of one.
-  // An entry whose component has left the phase (its hook turned out to be the base one, or
-  // it was freed) is emptied in place, found by its creation order without touching any
-  // component, and the holes are squeezed out at the start of a phase once there are many: with
-  // thousands of components a one-shot sound coming and going costs what it costs, not a walk
-  // over every component of the scene.
+  // The components of each per-step or per-frame phase, in creation order: those enabled on an
+  // active object that override the phase's hook (or have not yet shown that they do not). A
+  // component joins when it is enabled and leaves when it is disabled, its object switched off,
+  // or its hook turns out to be the base one, so a city's switched-off activities and scenery
+  // cost a frame nothing.
+  // An entry whose component has left the phase is emptied in place, found by its creation order
+  // without touching any component (and filled again if it comes back), and the holes are
+  // squeezed out at the start of a phase once there are many: with thousands of components a
+  // one-shot sound coming and going costs what it costs, not a walk over every component of the
+  // scene.
   struct PhaseEntry {
     std::uint64_t order;
     Component* component;  // nullptr: left the phase
   };
   std::vector<PhaseEntry> physics_list_, frame_list_, late_list_, interface_list_;
   std::size_t phase_holes_ = 0;
+  // The list being walked and the walker's place in it: a component that joins before that place
+  // moves it on, so that nothing is called twice or skipped.
+  struct Walk {
+    std::vector<PhaseEntry>* list = nullptr;
+    std::size_t at = 0;
+  } walk_;
+  template <class Call> void walk_phase(std::vector<PhaseEntry>& list, Call call);
+  std::vector<PhaseEntry>& phase_list(unsigned hook);
   void refresh_phase_lists();
+  void join_phases(Component& c);
   void leave_phase(unsigned hook, const Component& c);
   // Objects and components expired since the last purge (each once).
   std::vector<Component*> expired_components_;

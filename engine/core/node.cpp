@@ -12,12 +12,22 @@ namespace {
 // Change stamps, one sequence for every node: a cache made at stamp S is stale once any node of
 // its chain has changed at a stamp above S.
 std::uint64_t g_change_stamp = 1;
+// Changes of watched nodes, in every engine.
+std::uint64_t g_watched_changes = 1;
 }  // namespace
 
 void Node::touch() {
   ++version_;
   changed_ = ++g_change_stamp;
+  if (watched_) ++g_watched_changes;
 }
+
+void Node::watch() {
+  for (Node* n = this; n && !n->watched_; n = n->parent_) n->watched_ = true;
+  ++g_watched_changes;
+}
+
+std::uint64_t Node::watched_changes() { return g_watched_changes; }
 
 bool Node::world_fresh() const {
   if (world_stamp_ == 0) return false;
@@ -157,6 +167,7 @@ void Node::set_parent(Node* parent, bool keep_world) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  if (watched_ && parent_) parent_->watch();
   if (keep_world) {
     set_position(wp);
     set_rotation(wr);

@@ -73,6 +73,12 @@ class Node {
   // Grows on every change of this node or any of its ancestors: the physics layer compares it
   // to see whether game code moved a body by hand.
   std::uint64_t hierarchy_version() const;
+  // Watching: the node and every node above it (also above it after a later re-parenting) count
+  // their changes in watched_changes(). The physics layer watches the nodes of static colliders
+  // and re-reads them only after that count moved, so a city of still scenery costs a step
+  // nothing while a car drives.
+  void watch();
+  static std::uint64_t watched_changes();
 
  private:
   // A change of this node's placement or parent: bump the version and stamp the change. Nothing
@@ -93,6 +99,7 @@ class Node {
   mutable std::uint64_t world_stamp_ = 0;  // the stamp the cached world placement was made at (0: never)
   mutable std::uint64_t inverse_stamp_ = 0;  // the world stamp inverse_world_ was made for
   std::uint64_t version_ = 0;
+  bool watched_ = false;
   SceneObject& owner_;
   Vec3 local_position_{0, 0, 0};
   Quat local_rotation_{1, 0, 0, 0};

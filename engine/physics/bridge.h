@@ -134,7 +134,18 @@ struct WorldImpl {
   std::vector<JointState*> joints;       // registered
   std::vector<ColliderState*> static_meshes;  // standalone triangle meshes, for the wheels' rays
   std::uint64_t static_mesh_version = 1;      // changed when one is added, removed or moved
+  // The static meshes' broadphase bounds and layers side by side, for the wheels' patch gathering
+  // to skip the far ones without touching each mesh's objects; rebuilt on first use after
+  // static_mesh_version changed.
+  struct MeshBounds {
+    btVector3 lo, hi;
+    ColliderState* mesh;
+    int layer;
+  };
+  mutable std::vector<MeshBounds> mesh_bounds;
+  mutable std::uint64_t mesh_bounds_version = 0;
   std::uint64_t query_epoch = 1;              // changed whenever anything may have moved, come or gone
+  std::uint64_t watched_seen = 0;             // Node::watched_changes() when static colliders were last read
   std::unordered_map<std::uint64_t, TriggerPair> triggers;
   std::unordered_map<std::uint64_t, ContactPair> contacts;
   std::uint64_t step = 0;
@@ -209,6 +220,8 @@ struct MeshRay : btTriangleRaycastCallback {
 
 // --- ground patches (ground_patch.cpp) -------------------------------------------------------------
 
+// The static meshes' bounds, brought up to date first.
+const std::vector<WorldImpl::MeshBounds>& static_mesh_bounds(const WorldImpl& I);
 // Fills the patch with the static meshes' triangles around the ray box lo..hi (grown by how far
 // the ray moved since the last cast); false when even the ray's own box holds too many.
 bool gather_patch(const WorldImpl& I, GroundPatch& patch, LayerMask mask, const btVector3& lo,

@@ -53,6 +53,17 @@ struct PatchGather : btTriangleCallback {
 
 }  // namespace
 
+const std::vector<WorldImpl::MeshBounds>& static_mesh_bounds(const WorldImpl& I) {
+  if (I.mesh_bounds_version != I.static_mesh_version) {
+    I.mesh_bounds.clear();
+    for (ColliderState* m : I.static_meshes)
+      if (const btBroadphaseProxy* p = m->object->getBroadphaseHandle())
+        I.mesh_bounds.push_back({p->m_aabbMin, p->m_aabbMax, m, m->layer});
+    I.mesh_bounds_version = I.static_mesh_version;
+  }
+  return I.mesh_bounds;
+}
+
 // Fills the patch with the static meshes' triangles around the ray box lo..hi; false when even
 // the ray's own box holds too many for a patch.
 bool gather_patch(const WorldImpl& I, GroundPatch& patch, LayerMask mask, const btVector3& lo,
@@ -61,15 +72,16 @@ bool gather_patch(const WorldImpl& I, GroundPatch& patch, LayerMask mask, const 
   // steps at any speed.
   const float moved = patch.version ? glm::length(origin - patch.last_origin) : 0.0f;
   float reach = std::min(std::clamp(0.25f + 4.0f * moved, 0.25f, kMaxPatchReach), patch.reach > 0 ? patch.reach * 2.0f : kMaxPatchReach);
+  const std::vector<WorldImpl::MeshBounds>& meshes = static_mesh_bounds(I);
   for (;;) {
     patch.triangles.clear();
     const btVector3 grow(reach, reach, reach);
     const btVector3 blo = lo - grow, bhi = hi + grow;
     bool overflow = false;
-    for (ColliderState* m : I.static_meshes) {
+    for (const WorldImpl::MeshBounds& b : meshes) {
+      if (!((mask >> b.layer) & 1u) || !overlaps(b.lo, b.hi, blo, bhi)) continue;
+      ColliderState* m = b.mesh;
       const btCollisionObject* o = m->object.get();
-      const btBroadphaseProxy* p = o->getBroadphaseHandle();
-      if (!p || !((mask >> m->layer) & 1u) || !overlaps(p->m_aabbMin, p->m_aabbMax, blo, bhi)) continue;
       PatchGather g;
       g.patch = &patch;
       g.mesh = m;

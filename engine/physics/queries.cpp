@@ -305,10 +305,10 @@ struct CollectNear : btBroadphaseAabbCallback {
 // Each static mesh's own tree, walked for the ray in the mesh's space.
 void ray_through_meshes(const WorldImpl& I, RayCallback& cb, LayerMask mask, const btVector3& lo,
                         const btVector3& hi) {
-  for (ColliderState* m : I.static_meshes) {
+  for (const WorldImpl::MeshBounds& b : static_mesh_bounds(I)) {
+    if (!((mask >> b.layer) & 1u) || !overlaps(b.lo, b.hi, lo, hi)) continue;
+    ColliderState* m = b.mesh;
     const btCollisionObject* o = m->object.get();
-    const btBroadphaseProxy* p = o->getBroadphaseHandle();
-    if (!p || !((mask >> m->layer) & 1u) || !overlaps(p->m_aabbMin, p->m_aabbMax, lo, hi)) continue;
     const btTransform inv = o->getWorldTransform().inverse();
     MeshRay ray(inv * cb.from, inv * cb.to);
     ray.m_hitFraction = cb.m_closestHitFraction;

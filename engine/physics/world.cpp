@@ -206,7 +206,14 @@ void detach(WorldImpl& I, ColliderState& s, bool notify, bool keep_pairs) {
     I.static_meshes.erase(std::remove(I.static_meshes.begin(), I.static_meshes.end(), &s),
                           I.static_meshes.end());
     bump_static_meshes(I);
-    I.world.removeCollisionObject(s.object.get());
+    btCollisionObject& o = *s.object;
+    if (o.getWorldArrayIndex() >= 0) {
+      I.world.removeCollisionObject(&o);
+    } else if (btBroadphaseProxy* proxy = o.getBroadphaseHandle()) {  // a static collider (see attach)
+      I.world.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, I.world.getDispatcher());
+      I.world.getBroadphase()->destroyProxy(proxy, I.world.getDispatcher());
+      o.setBroadphaseHandle(nullptr);
+    }
     ++I.query_epoch;
     s.object.reset();
   }
@@ -402,6 +409,7 @@ void attach(WorldImpl& I, ColliderState& s, BodyState* body) {
     body->riders.push_back(&s);
   } else {
     s.version = n.hierarchy_version();
+    n.watch();
   }
   auto obj = std::make_unique<btCollisionObject>();
   obj->setCollisionShape(s.shape.get());
@@ -419,9 +427,20 @@ void attach(WorldImpl& I, ColliderState& s, BodyState* body) {
   s.object = std::move(obj);
   if (body) place_rider(s);
   else s.object->setWorldTransform(world_pose(c));
-  I.world.addCollisionObject(s.object.get(),
-                             body ? btBroadphaseProxy::KinematicFilter : btBroadphaseProxy::StaticFilter,
-                             btBroadphaseProxy::AllFilter);
+  if (body) {
+    I.world.addCollisionObject(s.object.get(), btBroadphaseProxy::KinematicFilter, btBroadphaseProxy::AllFilter);
+  } else {
+    // A static collider lives in the broadphase only, as Bullet's own add would put it there,
+    // but not in the world's list of objects: the step walks that list several times (bounds,
+    // islands, kinematic state) and a city's hundreds of still colliders would be read in each
+    // walk for nothing. Pairs, contacts and queries all go through the broadphase.
+    btCollisionObject& o = *s.object;
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    o.setBroadphaseHandle(I.world.getBroadphase()->createProxy(lo, hi, o.getCollisionShape()->getShapeType(), &o,
+                                                                btBroadphaseProxy::StaticFilter,
+                                                                btBroadphaseProxy::AllFilter, I.world.getDispatcher()));
+  }
   if (!body && !c.is_trigger() && c.kind() == Collider::Kind::Mesh) {
     I.static_meshes.push_back(&s);
     bump_static_meshes(I);
@@ -660,21 +679,27 @@ void PhysicsWorld::sync_transforms() {
       I.world.updateSingleAabb(r->object.get());
     }
   }
-  for (ColliderState* s : I.colliders) {
-    if (!s->object || s->body) continue;
-    const Node& n = s->owner->object().node();
-    const std::uint64_t v = n.hierarchy_version();
-    if (v == s->version) continue;
-    s->version = v;
-    if (n.lossy_scale() != s->shape_scale) {
-      s->needs_attach = true;
-      I.structure_dirty = true;
-      continue;
+  // Static colliders are read again only when a watched node (one of theirs, or one above them)
+  // has changed since the last time.
+  const std::uint64_t watched = Node::watched_changes();
+  if (watched != I.watched_seen) {
+    for (ColliderState* s : I.colliders) {
+      if (!s->object || s->body) continue;
+      const Node& n = s->owner->object().node();
+      const std::uint64_t v = n.hierarchy_version();
+      if (v == s->version) continue;
+      s->version = v;
+      if (n.lossy_scale() != s->shape_scale) {
+        s->needs_attach = true;
+        I.structure_dirty = true;
+        continue;
+      }
+      s->object->setWorldTransform(world_pose(*s->owner));
+      I.world.updateSingleAabb(s->object.get());
+      bump_static_meshes(I);  // cheaper than telling meshes from other static shapes here
     }
-    s->object->setWorldTransform(world_pose(*s->owner));
-    I.world.updateSingleAabb(s->object.get());
-    bump_static_meshes(I);  // cheaper than telling meshes from other static shapes here
   }
+  I.watched_seen = watched;
   if (I.structure_dirty) sync_structure(I);
   I.synced = true;
 }

@@ -213,3 +213,60 @@ TEST_F(Lifecycle, ComingAndGoingNeverSkipsReordersOrRepeatsTheOthers) {
   EXPECT_EQ(keep[0]->frames, 1 + 40 * 3);
   EXPECT_EQ(keep.back()->frames, 3 * 5);
 }
+
+namespace {
+// Switches another component on or off from its own frame.
+struct Switcher : Behaviour {
+  Component* target = nullptr;
+  bool on = true;
+  void on_frame() override {
+    if (target) target->set_enabled(on);
+    target = nullptr;
+  }
+};
+}  // namespace
+
+// Components switched off (or on objects switched off) get no frames; switched on again they come
+// back in their creation order. One switched on by another's frame is called in that same frame
+// only if the walk has not passed it yet, and nothing is ever called twice in a frame.
+TEST_F(Lifecycle, SwitchedOffComponentsComeBackInTheirPlaceAndNeverTwice) {
+  std::vector<Ticker*> seen;
+  auto& early = e.create_object("Early").add_component<Switcher>();
+  std::vector<Ticker*> t;
+  for (const char* name : {"A", "B", "C", "D", "E"}) {
+    t.push_back(&e.create_object(name).add_component<Ticker>());
+    t.back()->seen = &seen;
+  }
+  auto& late = e.create_object("Late").add_component<Switcher>();
+  auto run = [&] {
+    seen.clear();
+    frame();
+    return seen;
+  };
+  EXPECT_EQ(run(), t);
+
+  t[1]->set_enabled(false);
+  t[3]->set_enabled(false);
+  t[2]->object().set_active(false);
+  EXPECT_EQ(run(), (std::vector<Ticker*>{t[0], t[4]}));
+  for (int i = 0; i < 3; ++i) run();
+  t[3]->set_enabled(true);
+  t[2]->object().set_active(true);
+  EXPECT_EQ(run(), (std::vector<Ticker*>{t[0], t[2], t[3], t[4]}));
+
+  // Switched on ahead of the walk (by the first component): called at once, in its place.
+  early.target = t[1];
+  EXPECT_EQ(run(), t);
+  // Switched on behind the walk (by the last one): from the next frame on, and the others once.
+  t[0]->set_enabled(false);
+  late.target = t[0];
+  EXPECT_EQ(run(), (std::vector<Ticker*>{t[1], t[2], t[3], t[4]}));
+  EXPECT_EQ(run(), t);
+  // Off and on again within one frame, ahead of the walk: one call.
+  early.target = t[2];
+  early.on = false;
+  late.target = t[2];
+  EXPECT_EQ(run(), (std::vector<Ticker*>{t[0], t[1], t[3], t[4]}));
+  EXPECT_EQ(run(), t);
+  EXPECT_EQ(t[4]->frames, 11);
+}

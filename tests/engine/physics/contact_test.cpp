@@ -202,3 +202,43 @@ TEST_F(ContactTest, WheelRaysIgnoreTheirOwnCar) {
 }
 
 }  // namespace
+
+// A still collider costs a step nothing, yet game code may move it at any time: moved itself, by
+// the object it hangs from, or by an object it was put under later, the next query meets it where
+// it went.
+TEST_F(ContactTest, AStillColliderMovedByGameCodeIsMetWhereItWent) {
+  SceneObject& holder = e.create_object("Holder");
+  SceneObject& other = e.create_object("OtherHolder");
+  holder.node().set_position({0, 0, 50});
+  other.node().set_position({0, 0, 50});
+  SceneObject& post = e.create_object("Post", &holder);
+  post.node().set_local_position({0, 1, 0});
+  post.add_component<BoxCollider>(Vec3(1, 2, 1));
+  auto post_at = [&](float x) {
+    RaycastHit h;
+    return raycast({x, 10, 50}, {0, -1, 0}, h, 20.0f) && h.collider && h.collider->object().name() == "Post";
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> move;
+    float x;
+  };
+  const Case cases[] = {
+      {"the post itself", [&] { post.node().set_position({10, 1, 50}); }, 10},
+      {"its holder", [&] { holder.node().set_position({-20, 0, 50}); }, -10},
+      {"the holder it was put under", [&] {
+         post.node().set_parent(&other.node());  // keeps its place
+         for (int i = 0; i < 5; ++i) e.frame(kStep);
+         other.node().set_position({30, 0, 50});
+       }, 20},
+  };
+  float was = 0;
+  EXPECT_TRUE(post_at(0));
+  for (const Case& c : cases) {
+    for (int i = 0; i < 5; ++i) e.frame(kStep);  // long still
+    c.move();
+    EXPECT_TRUE(post_at(c.x)) << c.what;
+    EXPECT_FALSE(post_at(was)) << c.what;
+    was = c.x;
+  }
+}
