@@ -218,12 +218,33 @@ TEST(CarDamage, RepairConvergesAndAnUndamagedCarDropsTheRequestAtOnce) {
 TEST(CarDamage, EachCarDentsItsOwnMeshes) {
   Car f;
   Ctl* second = f.spawn();
+  // Undented cars of one model show the template's meshes: no car holds a copy of its bodywork
+  // before something dents it.
+  ASSERT_EQ(f.car->deformableMeshFilters.size(), second->deformableMeshFilters.size());
+  for (std::size_t i = 0; i < f.car->deformableMeshFilters.size(); ++i) {
+    EXPECT_FALSE(f.car->deformableMeshFilters[i]->owns_copy()) << i;
+    EXPECT_EQ(f.car->deformableMeshFilters[i]->shared_mesh(), second->deformableMeshFilters[i]->shared_mesh()) << i;
+  }
   f.car->on_collision(f.hit(f.front_point(), {0, 0, -1}, {0, 0, 20}));
   ASSERT_GT(worst_dent(*f.car), 0.1f);
   EXPECT_EQ(worst_dent(*second), 0.0f);
   Ctl* third = f.spawn();  // made after the dent, from the same template
   EXPECT_EQ(third->originalMeshData[0].meshVerts, second->originalMeshData[0].meshVerts);
   EXPECT_NE(f.car->deformableMeshFilters[0]->shared_mesh(), second->deformableMeshFilters[0]->shared_mesh());
+  // A hit on the nose copies what it reaches, not the back number plate.
+  int back_plates = 0;
+  for (const auto& h : f.car->deformableMeshFilters) {
+    if (h->object().name() == "PlateBack") {
+      ++back_plates;
+      EXPECT_FALSE(h->owns_copy());
+    }
+  }
+  EXPECT_EQ(back_plates, 1);
+  // Repairing the dented car takes it back to the template's shape; the third car never changed.
+  f.car->repairNow = true;
+  for (int i = 0; i < 600 && f.car->repairNow; ++i) f.e.frame(1.0f / 60.0f);
+  EXPECT_LT(worst_dent(*f.car), f.car->minimumVertDistanceForDamagedMesh);
+  EXPECT_EQ(worst_dent(*third), 0.0f);
 }
 
 TEST(CarDamage, SteeringWheelTurnsFromItsRestWithoutCreeping) {
