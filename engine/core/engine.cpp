@@ -248,6 +248,20 @@ void Engine::destroy_component_now(Component& c) {
 }
 
 void Engine::refresh_phase_lists() {
+  if (!rejoining_.empty()) {
+    for (Component* c : rejoining_) {
+      if (c->resting_ || !(c->hooks_ & Component::kFrameHook)) continue;
+      auto it = std::lower_bound(frame_list_.begin(), frame_list_.end(), c->order_,
+                                 [](const PhaseEntry& e, std::uint64_t o) { return e.order < o; });
+      if (it != frame_list_.end() && it->order == c->order_) {
+        if (it->component == nullptr) --phase_holes_;  // its own hole, not yet squeezed out
+        it->component = c;
+      } else {
+        frame_list_.insert(it, PhaseEntry{c->order_, c});
+      }
+    }
+    rejoining_.clear();
+  }
   // Squeezed only between phases (a phase walks its list by index), and only once the holes are
   // a good share of the lists.
   if (phase_holes_ < 64 || phase_holes_ * 4 < physics_list_.size() + frame_list_.size() + late_list_.size() + interface_list_.size()) return;
@@ -268,6 +282,10 @@ auto* entry_of(List& list, std::uint64_t order, OrderOf order_of) {
   return (it != list.end() && order_of(*it) == order) ? &*it : nullptr;
 }
 }  // namespace
+
+void Engine::rejoin_frames(Component& c) {
+  if (std::find(rejoining_.begin(), rejoining_.end(), &c) == rejoining_.end()) rejoining_.push_back(&c);
+}
 
 void Engine::leave_phase(unsigned hook, const Component& c) {
   auto& list = hook == Component::kPhysicsHook     ? physics_list_
@@ -348,6 +366,10 @@ void Engine::purge() {
     for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook,
                           Component::kInterfaceHook})
       leave_phase(hook, *c);
+  if (!rejoining_.empty())
+    std::erase_if(rejoining_, [&](Component* c) {
+      return std::find(dead_comps.begin(), dead_comps.end(), c) != dead_comps.end();
+    });
   std::vector<std::size_t> holes;
   for (Component* c : dead_comps)
     if (Component** e = entry_of(components_, c->order_, [](const Component* x) { return x->order_; }); e && *e == c)

@@ -202,6 +202,10 @@ class Engine {
   std::size_t phase_holes_ = 0;
   void refresh_phase_lists();
   void leave_phase(unsigned hook, const Component& c);
+  // Woken components (Component::wake_frames) go back into the frame list, in creation order, at
+  // the start of the next phase: never in the middle of a walk over the list.
+  void rejoin_frames(Component& c);
+  std::vector<Component*> rejoining_;
   // Objects and components expired since the last purge (each once).
   std::vector<Component*> expired_components_;
   std::vector<SceneObject*> expired_objects_;

@@ -264,3 +264,25 @@ TEST(CarDamage, SteeringWheelTurnsFromItsRestWithoutCreeping) {
 }
 
 }  // namespace
+
+TEST(CarDamage, SparksFlyForTheirDurationAfterEveryHit) {
+  // The idle sparks rest between hits (no frame calls); each hit must wake both the particles and
+  // the timer that stops them.
+  Car f;
+  Ctl& c = *f.car;
+  ASSERT_EQ(static_cast<int>(c.contactSparkeList.size()), c.maximumContactSparkle);
+  for (int i = 0; i < 30; ++i) f.e.frame(1.0f / 60.0f);  // the pool's first 0.15 s play runs out
+  for (const auto& s : c.contactSparkeList) EXPECT_TRUE(s->resting());
+  for (int hit = 0; hit < 2; ++hit) {
+    c.on_collision(f.hit(f.front_point(), {0, 0, -1}, {0, 0, 20}));
+    f.e.frame(1.0f / 60.0f);
+    EXPECT_EQ(f.sparks_playing(), c.maximumContactSparkle) << hit;
+    std::size_t alive = 0;
+    for (const auto& s : c.contactSparkeList) alive += s->alive_count();
+    EXPECT_GT(alive, 0u) << hit;
+    // VKT_OneShotParticles stops each after 0.15 s; a second later the last particle is gone too.
+    for (int i = 0; i < 90; ++i) f.e.frame(1.0f / 60.0f);
+    EXPECT_EQ(f.sparks_playing(), 0) << hit;
+    for (const auto& s : c.contactSparkeList) EXPECT_EQ(s->alive_count(), 0u) << hit;
+  }
+}
