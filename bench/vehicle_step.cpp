@@ -13,6 +13,7 @@
 //   ratio car_step:      game car, aids, sound and damage off / Bullet's at N = 50   (goal: at most 1.0)
 //   ratio full_car_step: the complete game car / Bullet's at N = 50                  (goal: at most 1.0)
 //   ratio car_step_200:  the complete game car / Bullet's at N = 200                 (goal: at most 1.0)
+//   ratio car_step_1000: the complete game car / Bullet's at N = 1000                (no goal yet)
 // and beside the times, the heap each complete car holds once it drives (bytes in use after the
 // warm-up, less those before the first car, over N).
 //
@@ -461,9 +462,11 @@ int main(int argc, char** argv) {
   row("Bullet btRaycastVehicle", [&](int i) { return std::min(bullet[i], bullet_again[i]); });
   std::printf("\n");
   const double ref50 = std::min(bullet[2], bullet_again[2]), ref200 = std::min(bullet[3], bullet_again[3]);
+  const double ref1000 = std::min(bullet[4], bullet_again[4]);
   std::printf("ratio car_step: %.2f\n", ref50 > 0 ? lean[2].total / ref50 : 0.0);
   std::printf("ratio full_car_step: %.2f\n", ref50 > 0 ? full[2].total / ref50 : 0.0);
   std::printf("ratio car_step_200: %.2f\n", ref200 > 0 ? full[3].total / ref200 : 0.0);
+  std::printf("ratio car_step_1000: %.2f\n", ref1000 > 0 ? full[4].total / ref1000 : 0.0);
   // -----------------------------------------------------------------------------------------------
 
   std::printf("ratio vehicle_step: %.2f\n", bullet50 > 0 ? ours50 / bullet50 : 0.0);

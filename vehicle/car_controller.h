@@ -70,10 +70,31 @@ class VKT_CarControllerV3 : public VKT_CarState {
   enum class AudioType : std::int32_t { OneSource = 0, TwoSource = 1, ThreeSource = 2, Off = 3 };
   enum class SteeringWheelRotateAround : std::int32_t { XAxis = 0, YAxis = 1, ZAxis = 2 };
 
-  // The undamaged vertex positions of one deformable mesh, recorded at creation.
+  // The undamaged vertex positions of one deformable mesh, recorded at creation. While the mesh
+  // is still the template's (no dent has reached it), they are that mesh's own vertices, shared
+  // by every car built from the template: nothing writes a shared mesh, and an undented car then
+  // holds no copy of its bodywork.
+  class SharedVertices {
+   public:
+    SharedVertices() = default;
+    explicit SharedVertices(std::shared_ptr<const std::vector<engine::Vec3>> v) : v_(std::move(v)) {}
+    const std::vector<engine::Vec3>& get() const { return v_ ? *v_ : empty(); }
+    operator const std::vector<engine::Vec3>&() const { return get(); }
+    const engine::Vec3& operator[](std::size_t i) const { return get()[i]; }
+    std::size_t size() const { return get().size(); }
+    bool operator==(const SharedVertices& o) const { return get() == o.get(); }
+
+   private:
+    static const std::vector<engine::Vec3>& empty() {
+      static const std::vector<engine::Vec3> none;
+      return none;
+    }
+    std::shared_ptr<const std::vector<engine::Vec3>> v_;
+  };
   struct originalMeshVerts {
-    std::vector<engine::Vec3> meshVerts;
-    std::vector<engine::Vec4> meshColors;  // the undamaged vertex colours (empty: all white)
+    SharedVertices meshVerts;
+    // The undamaged vertex colours (null or empty: all white), shared the same way.
+    std::shared_ptr<const std::vector<engine::Vec4>> meshColors;
   };
 
   // Static events OnVKTPlayerSpawned, OnVKTPlayerDestroyed, OnVKTPlayerCollision: VKT_CarState.

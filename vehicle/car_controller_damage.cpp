@@ -1,6 +1,6 @@
 // VKT_CarControllerV3, damage, collisions and effects.
 //
-//   [PREPARATION]  DamageInit, LoadOriginalMeshData: the car's own mesh copies, their undamaged
+//   [PREPARATION]  DamageInit, LoadOriginalMeshData: the deformable meshes, their undamaged
 //                  vertices, the spark pool                                  (creation step 6)
 //   [COLLISION]    on_collision: the collision event, sparks, dents, the crash sound
 //   [DENTS]        DeformMesh: the vertex arithmetic of one dent; dented vertices shaded darker
@@ -8,8 +8,10 @@
 //   [REPAIR]       Damage: vertices pulled back toward their undamaged positions (frame step 5)
 //   [VISUALS]      OtherVisuals: the cockpit steering wheel                  (frame step 6)
 //
-// Every car dents its own copies of its meshes (MeshHolder::own_mesh), taken when the damage is
-// prepared, so cars built from the same template never share a dent.
+// Every car dents its own copies of its meshes (MeshHolder::own_mesh), so cars built from the same
+// template never share a dent. A copy is taken when the first dent reaches that mesh, not before:
+// until then the car shows the template's mesh and its undamaged vertices are the template's, so
+// twenty undented cars of one model hold one set of bodywork, not twenty.
 #include <cmath>
 #include <random>
 
@@ -34,10 +36,15 @@ using engine::Vec3;
 namespace {
 // Impact speed into the face (m/s) above which a crash leaves the car pulling and down on power.
 constexpr float kFeltCrash = 11.0f;
-// Each mesh's own copy: the first call makes it, later calls return it.
-engine::Mesh* own(const engine::Ref<engine::MeshHolder>& holder) {
-  engine::MeshHolder* h = holder.get();
-  return h ? &h->own_mesh() : nullptr;
+// Whether any contact of the collision is within r of a vertex of the mesh (mesh space).
+bool Reaches(const engine::Mesh& mesh, const engine::Collision& collision, const engine::Node& meshTransform,
+             float r) {
+  for (const engine::ContactPoint& contact : collision.contacts) {
+    const Vec3 p = meshTransform.inverse_transform_point(contact.point);
+    for (const Vec3& v : mesh.vertices)
+      if (glm::length(p - v) < r) return true;
+  }
+  return false;
 }
 // Metres a vertex has to be pushed in before it shows fully crumpled: bare, scuffed and in shadow.
 constexpr float kCrumpled = 0.08f;
@@ -54,7 +61,8 @@ void store(engine::Mesh& mesh, std::vector<Vec3> verts) {
 // darker, scraped patch, and a repaired panel gets its paint back.
 void shade_dents(engine::Mesh& mesh, const VKT_CarControllerV3::originalMeshVerts& original) {
   const std::vector<Vec3>& was = original.meshVerts;
-  const std::vector<engine::Vec4>& paint = original.meshColors;
+  static const std::vector<engine::Vec4> white;
+  const std::vector<engine::Vec4>& paint = original.meshColors ? *original.meshColors : white;
   const std::size_t n = std::min(mesh.vertices.size(), was.size());
   bool moved = false;
   for (std::size_t k = 0; k < n && !moved; ++k) moved = glm::length(mesh.vertices[k] - was[k]) > 1e-4f;
@@ -87,7 +95,7 @@ void VKT_CarControllerV3::DamageInit() {
     }
   }
 
-  // 2. The undamaged shape, from the car's own copies.
+  // 2. The undamaged shape.
   LoadOriginalMeshData();
 
   // 3. The spark pool: copies of the settings' template under "All Contact Particles", idle.
@@ -108,11 +116,21 @@ void VKT_CarControllerV3::DamageInit() {
 
 void VKT_CarControllerV3::LoadOriginalMeshData() {
   originalMeshData.assign(deformableMeshFilters.size(), originalMeshVerts{});
-  for (std::size_t i = 0; i < deformableMeshFilters.size(); ++i)
-    if (engine::Mesh* m = own(deformableMeshFilters[i])) {
-      originalMeshData[i].meshVerts = m->vertices;
-      originalMeshData[i].meshColors = m->colors;
+  for (std::size_t i = 0; i < deformableMeshFilters.size(); ++i) {
+    engine::MeshHolder* h = deformableMeshFilters[i].get();
+    if (!h) continue;
+    const std::shared_ptr<engine::Mesh>& m = h->shared_mesh();
+    if (!m) continue;  // nothing shown, nothing to dent
+    if (h->owns_copy()) {
+      // The holder's own mesh may change from now on: take the vertices as they are.
+      originalMeshData[i].meshVerts = SharedVertices(std::make_shared<const std::vector<Vec3>>(m->vertices));
+      originalMeshData[i].meshColors = std::make_shared<const std::vector<engine::Vec4>>(m->colors);
+    } else {
+      // The shared mesh never changes: point at its vertices (held through the mesh itself).
+      originalMeshData[i].meshVerts = SharedVertices(std::shared_ptr<const std::vector<Vec3>>(m, &m->vertices));
+      originalMeshData[i].meshColors = std::shared_ptr<const std::vector<engine::Vec4>>(m, &m->colors);
     }
+  }
 }
 
 // =============================================================================================
@@ -169,7 +187,9 @@ void VKT_CarControllerV3::on_collision(const engine::Collision& collision) {
     if (originalMeshData.size() != deformableMeshFilters.size()) LoadOriginalMeshData();
     for (std::size_t i = 0; i < deformableMeshFilters.size(); ++i) {
       engine::MeshHolder* h = deformableMeshFilters[i].get();
-      if (!h) continue;
+      if (!h || !h->shared_mesh()) continue;
+      // A mesh the dent does not reach is left as it is (and, still the template's, not copied).
+      if (!Reaches(*h->shared_mesh(), collision, h->node(), damageRadius)) continue;
       DeformMesh(h->own_mesh(), originalMeshData[i].meshVerts, collision, cos, h->node(), rot);
       shade_dents(h->own_mesh(), originalMeshData[i]);
     }
@@ -256,8 +276,10 @@ void VKT_CarControllerV3::Damage() {
   const float k = 2.0f * engine::Time::delta_time();  // the gap shrinks by (1 - 2 dt) per frame
   const float done = minimumVertDistanceForDamagedMesh;
   for (std::size_t i = 0; i < deformableMeshFilters.size(); ++i) {
-    engine::Mesh* mesh = own(deformableMeshFilters[i]);
-    if (!mesh) continue;
+    // Only a mesh with a dent has its own copy; the others are as they were made.
+    engine::MeshHolder* h = deformableMeshFilters[i].get();
+    if (!h || !h->owns_copy()) continue;
+    engine::Mesh* mesh = &h->own_mesh();
     if (originalMeshData.size() != deformableMeshFilters.size()) LoadOriginalMeshData();
     const std::vector<Vec3>& original = originalMeshData[i].meshVerts;
     std::vector<Vec3> verts = mesh->vertices;

@@ -59,6 +59,8 @@ void VKT_OneShotParticles::on_frame() {
   if (!ps) return;
   if (!ps->playing()) {
     wasPlaying_ = false;
+    // Nothing to time until the system plays again; its play() wakes this object's components.
+    rest_frames();
     return;
   }
   if (!wasPlaying_) {

@@ -18,6 +18,18 @@ void Component::on_frame() { drop_hook(kFrameHook); }
 void Component::on_late_frame() { drop_hook(kLateFrameHook); }
 void Component::on_interface() { drop_hook(kInterfaceHook); }
 
+void Component::rest_frames() {
+  if (resting_ || !(hooks_ & kFrameHook)) return;
+  resting_ = true;
+  object_->engine().leave_phase(kFrameHook, *this);
+}
+
+void Component::wake_frames() {
+  if (!resting_) return;
+  resting_ = false;
+  object_->engine().rejoin_frames(*this);
+}
+
 void Component::drop_hook(unsigned hook) {
   hooks_ &= ~hook;
   object_->engine().leave_phase(hook, *this);

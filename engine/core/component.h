@@ -66,6 +66,14 @@ class Component : public Object {
   // that override it, as with on_frame).
   virtual void on_interface();
 
+  // A component that overrides on_frame but has nothing to do for a while (an idle particle
+  // system) rests: it gets no on_frame calls, and costs a frame nothing, until wake_frames() or
+  // its object's SceneObject::wake_frames(). A component woken before a phase starts gets that
+  // phase's call; one woken during the frame phase gets its first call in the next frame.
+  void rest_frames();
+  void wake_frames();
+  bool resting() const { return resting_; }
+
  private:
   friend class SceneObject;
   friend class Engine;
@@ -76,6 +84,7 @@ class Component : public Object {
   bool started_ = false;     // on_start has run
   bool destroyed_ = false;   // being destroyed: no more calls
   bool awaiting_build_ = false;  // added inside a build scope that has not ended yet
+  bool resting_ = false;     // out of the frame phase until woken (rest_frames)
   std::uint64_t order_ = 0;  // creation order
   // The per-step and per-frame hooks this component really has (cleared on the first call of
   // the base version).

@@ -248,6 +248,21 @@ void Engine::destroy_component_now(Component& c) {
 }
 
 void Engine::refresh_phase_lists() {
+  if (!rejoining_.empty()) {
+    for (Component* c : rejoining_) {
+      // A disabled one joins when it is enabled again.
+      if (c->resting_ || !c->enabled_called_ || !(c->hooks_ & Component::kFrameHook)) continue;
+      auto it = std::lower_bound(frame_list_.begin(), frame_list_.end(), c->order_,
+                                 [](const PhaseEntry& e, std::uint64_t o) { return e.order < o; });
+      if (it != frame_list_.end() && it->order == c->order_) {
+        if (it->component == nullptr) --phase_holes_;  // its own hole, not yet squeezed out
+        it->component = c;
+      } else {
+        frame_list_.insert(it, PhaseEntry{c->order_, c});
+      }
+    }
+    rejoining_.clear();
+  }
   // Squeezed only between phases (a phase walks its list by index), and only once the holes are
   // a good share of the lists.
   if (walk_.list || phase_holes_ < 64 || phase_holes_ * 4 < physics_list_.size() + frame_list_.size() + late_list_.size() + interface_list_.size()) return;
@@ -280,6 +295,7 @@ void Engine::join_phases(Component& c) {
   for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook,
                         Component::kInterfaceHook}) {
     if (!(c.hooks_ & hook)) continue;
+    if (hook == Component::kFrameHook && c.resting_) continue;  // back with wake_frames
     auto& list = phase_list(hook);
     // Mostly the newest component, at the end; or one coming back, into the hole it left.
     auto it = (list.empty() || list.back().order < c.order_)
@@ -297,6 +313,10 @@ void Engine::join_phases(Component& c) {
     list.insert(it, PhaseEntry{c.order_, &c});
     if (walk_.list == &list && at <= walk_.at) ++walk_.at;
   }
+}
+
+void Engine::rejoin_frames(Component& c) {
+  if (std::find(rejoining_.begin(), rejoining_.end(), &c) == rejoining_.end()) rejoining_.push_back(&c);
 }
 
 void Engine::leave_phase(unsigned hook, const Component& c) {
@@ -383,6 +403,10 @@ void Engine::purge() {
     for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook,
                           Component::kInterfaceHook})
       leave_phase(hook, *c);
+  if (!rejoining_.empty())
+    std::erase_if(rejoining_, [&](Component* c) {
+      return std::find(dead_comps.begin(), dead_comps.end(), c) != dead_comps.end();
+    });
   std::vector<std::size_t> holes;
   for (Component* c : dead_comps)
     if (Component** e = entry_of(components_, c->order_, [](const Component* x) { return x->order_; }); e && *e == c)

@@ -216,6 +216,10 @@ class Engine {
   void refresh_phase_lists();
   void join_phases(Component& c);
   void leave_phase(unsigned hook, const Component& c);
+  // Woken components (Component::wake_frames) go back into the frame list, in creation order, at
+  // the start of the next phase: never in the middle of a walk over the list.
+  void rejoin_frames(Component& c);
+  std::vector<Component*> rejoining_;
   // Objects and components expired since the last purge (each once).
   std::vector<Component*> expired_components_;
   std::vector<SceneObject*> expired_objects_;

@@ -54,6 +54,11 @@ void SceneObject::set_tag(std::string t) {
 
 void SceneObject::attach(std::unique_ptr<Component> c) { engine_.attach_component(*this, std::move(c)); }
 
+void SceneObject::wake_frames() {
+  for (const auto& c : components_)
+    if (c->resting_) c->wake_frames();
+}
+
 void SceneObject::parent_changed() {
   for (const auto& c : components_)
     if (!c->destroyed_ && c->created_) c->on_parent_changed();

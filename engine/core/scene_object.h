@@ -97,6 +97,8 @@ class SceneObject : public Object {
   // (Node::set_parent calls it).
   void parent_changed();
   bool marked_for_destroy() const { return destroy_marked_; }
+  // Wakes every resting component of this object (Component::rest_frames).
+  void wake_frames();
 
  private:
   friend class Engine;

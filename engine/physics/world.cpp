@@ -287,8 +287,12 @@ void add_body(PhysicsWorld& w, RigidBody& b) {
   s.version = ~0ull;
   I.bodies.push_back(&s);
   I.structure_dirty = true;
-  // The colliders below may now belong to this body.
-  for (ColliderState* c : I.colliders) c->needs_attach = true;
+  // The colliders on its object and below it may now belong to this body; no other can (a
+  // collider joins the nearest body above it). Marking every collider would rebuild each static
+  // mesh's tree whenever a car is spawned.
+  const Node& top = b.object().node();
+  for (ColliderState* c : I.colliders)
+    if (c->owner->object().node().is_child_of(top)) c->needs_attach = true;
 }
 
 namespace {

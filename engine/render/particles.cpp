@@ -1,6 +1,7 @@
 #include "engine/render/particles.h"
 
 #include "engine/core/node.h"
+#include "engine/core/scene_object.h"
 #include "engine/time/time.h"
 
 namespace engine {
@@ -16,8 +17,14 @@ void ParticleSystem::spawn_one() {
   particles_.push_back({node().position(), glm::normalize(dir) * speed, 0.0f, lifetime * (0.75f + 0.25f * rnd())});
 }
 
+void ParticleSystem::play() {
+  playing_ = true;
+  object().wake_frames();
+}
+
 void ParticleSystem::emit(int n) {
   for (int i = 0; i < n; ++i) spawn_one();
+  if (resting() && !particles_.empty()) wake_frames();
 }
 
 void ParticleSystem::on_frame() {
@@ -35,6 +42,8 @@ void ParticleSystem::on_frame() {
       carry_ -= 1.0f;
     }
   }
+  // Stopped with nothing left to move: nothing changes until play() or emit().
+  if (!playing_ && particles_.empty()) rest_frames();
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 // ParticleSystem: simple CPU particles (sparks, smoke, flames). Emission can be switched on and
-// off while already living particles finish; play() starts emitting, stop() stops.
+// off while already living particles finish; play() starts emitting, stop() stops. A stopped
+// system with no particles left rests (no frame calls) until play() or emit() wakes its object:
+// a car's idle sparks cost a frame nothing.
 
 #include <vector>
 
@@ -31,7 +33,8 @@ class ParticleSystem : public Component {
   Vec4 end_color{1, 0.2f, 0.0f, 0};
   std::size_t max_particles = 200;
 
-  void play() { playing_ = true; }
+  // Also wakes whatever rests on the object (a one-shot timer watching this system).
+  void play();
   void stop() { playing_ = false; }
   bool playing() const { return playing_; }
   // Emits n particles at once (a burst), whatever the emission switch says.

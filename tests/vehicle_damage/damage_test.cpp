@@ -218,12 +218,33 @@ TEST(CarDamage, RepairConvergesAndAnUndamagedCarDropsTheRequestAtOnce) {
 TEST(CarDamage, EachCarDentsItsOwnMeshes) {
   Car f;
   Ctl* second = f.spawn();
+  // Undented cars of one model show the template's meshes: no car holds a copy of its bodywork
+  // before something dents it.
+  ASSERT_EQ(f.car->deformableMeshFilters.size(), second->deformableMeshFilters.size());
+  for (std::size_t i = 0; i < f.car->deformableMeshFilters.size(); ++i) {
+    EXPECT_FALSE(f.car->deformableMeshFilters[i]->owns_copy()) << i;
+    EXPECT_EQ(f.car->deformableMeshFilters[i]->shared_mesh(), second->deformableMeshFilters[i]->shared_mesh()) << i;
+  }
   f.car->on_collision(f.hit(f.front_point(), {0, 0, -1}, {0, 0, 20}));
   ASSERT_GT(worst_dent(*f.car), 0.1f);
   EXPECT_EQ(worst_dent(*second), 0.0f);
   Ctl* third = f.spawn();  // made after the dent, from the same template
   EXPECT_EQ(third->originalMeshData[0].meshVerts, second->originalMeshData[0].meshVerts);
   EXPECT_NE(f.car->deformableMeshFilters[0]->shared_mesh(), second->deformableMeshFilters[0]->shared_mesh());
+  // A hit on the nose copies what it reaches, not the back number plate.
+  int back_plates = 0;
+  for (const auto& h : f.car->deformableMeshFilters) {
+    if (h->object().name() == "PlateBack") {
+      ++back_plates;
+      EXPECT_FALSE(h->owns_copy());
+    }
+  }
+  EXPECT_EQ(back_plates, 1);
+  // Repairing the dented car takes it back to the template's shape; the third car never changed.
+  f.car->repairNow = true;
+  for (int i = 0; i < 600 && f.car->repairNow; ++i) f.e.frame(1.0f / 60.0f);
+  EXPECT_LT(worst_dent(*f.car), f.car->minimumVertDistanceForDamagedMesh);
+  EXPECT_EQ(worst_dent(*third), 0.0f);
 }
 
 TEST(CarDamage, SteeringWheelTurnsFromItsRestWithoutCreeping) {
@@ -259,7 +280,7 @@ TEST(CarDamage, ADentDarkensThePushedInBodyAndRepairRestoresIt) {
   float deepest = 0, darkest_deep = 1, untouched = 0;
   for (std::size_t k = 0; k < body.vertices.size(); ++k) {
     const float moved = glm::length(body.vertices[k] - was.meshVerts[k]);
-    const engine::Vec4 paint = k < was.meshColors.size() ? was.meshColors[k] : engine::Vec4{1, 1, 1, 1};
+    const engine::Vec4 paint = k < (was.meshColors ? was.meshColors->size() : 0u) ? (*was.meshColors)[k] : engine::Vec4{1, 1, 1, 1};
     const float shade = body.colors[k].x / std::max(paint.x, 1e-3f);
     if (moved < 1e-5f) untouched = std::max(untouched, std::fabs(shade - 1.0f));
     if (moved > deepest) {
@@ -273,8 +294,30 @@ TEST(CarDamage, ADentDarkensThePushedInBodyAndRepairRestoresIt) {
   for (int i = 0; i < 4 * 60 && c.repairNow; ++i) f.e.frame(1.0f / 60.0f);
   ASSERT_FALSE(c.repairNow);
   for (std::size_t k = 0; k < body.vertices.size(); ++k) {
-    const engine::Vec4 paint = k < was.meshColors.size() ? was.meshColors[k] : engine::Vec4{1, 1, 1, 1};
+    const engine::Vec4 paint = k < (was.meshColors ? was.meshColors->size() : 0u) ? (*was.meshColors)[k] : engine::Vec4{1, 1, 1, 1};
     ASSERT_NEAR(body.colors[k].x, paint.x, 0.05f) << k;
+  }
+}
+
+TEST(CarDamage, SparksFlyForTheirDurationAfterEveryHit) {
+  // The idle sparks rest between hits (no frame calls); each hit must wake both the particles and
+  // the timer that stops them.
+  Car f;
+  Ctl& c = *f.car;
+  ASSERT_EQ(static_cast<int>(c.contactSparkeList.size()), c.maximumContactSparkle);
+  for (int i = 0; i < 30; ++i) f.e.frame(1.0f / 60.0f);  // the pool's first 0.15 s play runs out
+  for (const auto& s : c.contactSparkeList) EXPECT_TRUE(s->resting());
+  for (int hit = 0; hit < 2; ++hit) {
+    c.on_collision(f.hit(f.front_point(), {0, 0, -1}, {0, 0, 20}));
+    f.e.frame(1.0f / 60.0f);
+    EXPECT_EQ(f.sparks_playing(), c.maximumContactSparkle) << hit;
+    std::size_t alive = 0;
+    for (const auto& s : c.contactSparkeList) alive += s->alive_count();
+    EXPECT_GT(alive, 0u) << hit;
+    // VKT_OneShotParticles stops each after 0.15 s; a second later the last particle is gone too.
+    for (int i = 0; i < 90; ++i) f.e.frame(1.0f / 60.0f);
+    EXPECT_EQ(f.sparks_playing(), 0) << hit;
+    for (const auto& s : c.contactSparkeList) EXPECT_EQ(s->alive_count(), 0u) << hit;
   }
 }
 

@@ -222,6 +222,18 @@ struct Switcher : Behaviour {
   void on_frame() override {
     if (target) target->set_enabled(on);
     target = nullptr;
+// Rests after the frame it is told to; wakes a partner from its own on_frame when told to.
+struct Sleeper : Behaviour {
+  std::string id;
+  bool rest_now = false;
+  Component* wake_from_frame = nullptr;
+  explicit Sleeper(std::string i) : id(std::move(i)) {}
+  void on_frame() override {
+    g_events.push_back(id);
+    if (wake_from_frame) wake_from_frame->wake_frames();
+    wake_from_frame = nullptr;
+    if (rest_now) rest_frames();
+    rest_now = false;
   }
 };
 }  // namespace
@@ -269,4 +281,43 @@ TEST_F(Lifecycle, SwitchedOffComponentsComeBackInTheirPlaceAndNeverTwice) {
   EXPECT_EQ(run(), (std::vector<Ticker*>{t[0], t[1], t[3], t[4]}));
   EXPECT_EQ(run(), t);
   EXPECT_EQ(t[4]->frames, 11);
+TEST_F(Lifecycle, ARestingComponentMissesFramesUntilWokenAndRejoinsInCreationOrder) {
+  auto& o = e.create_object("O");
+  auto& a = o.add_component<Sleeper>("A");
+  auto& b = e.create_object("P").add_component<Sleeper>("B");
+  auto& c = o.add_component<Sleeper>("C");
+  frame();  // starts
+  b.rest_now = true;
+  frame();
+  EXPECT_TRUE(b.resting());
+  g_events.clear();
+  frame();
+  frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A", "C", "A", "C"}));
+
+  // Woken between frames: back in this frame's phase, in creation order.
+  g_events.clear();
+  b.object().wake_frames();
+  frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A", "B", "C"}));
+
+  // Woken from inside the frame phase: its first call comes in the next frame.
+  b.rest_now = true;
+  frame();
+  g_events.clear();
+  c.wake_from_frame = &b;
+  frame();
+  frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A", "C", "A", "B", "C"}));
+
+  // Put to rest and woken again before the next phase; then destroyed while waiting to rejoin.
+  a.rest_frames();
+  a.wake_frames();
+  b.rest_frames();
+  b.wake_frames();
+  e.destroy(b.object());
+  g_events.clear();
+  frame();  // b goes at the end of this frame, before it could rejoin
+  frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A", "B", "C", "A", "C"}));
 }
