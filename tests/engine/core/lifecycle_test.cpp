@@ -222,6 +222,9 @@ struct Switcher : Behaviour {
   void on_frame() override {
     if (target) target->set_enabled(on);
     target = nullptr;
+  }
+};
+
 // Rests after the frame it is told to; wakes a partner from its own on_frame when told to.
 struct Sleeper : Behaviour {
   std::string id;
@@ -281,6 +284,8 @@ TEST_F(Lifecycle, SwitchedOffComponentsComeBackInTheirPlaceAndNeverTwice) {
   EXPECT_EQ(run(), (std::vector<Ticker*>{t[0], t[1], t[3], t[4]}));
   EXPECT_EQ(run(), t);
   EXPECT_EQ(t[4]->frames, 11);
+}
+
 TEST_F(Lifecycle, ARestingComponentMissesFramesUntilWokenAndRejoinsInCreationOrder) {
   auto& o = e.create_object("O");
   auto& a = o.add_component<Sleeper>("A");
