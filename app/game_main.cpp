@@ -13,6 +13,7 @@
 #include "app/game_options.h"
 #include "app/game_save_transfer.h"
 #include "world/key_bindings.h"
+#include "world/pad_rumble.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/engine.h"
 #include "engine/core/scenes.h"
@@ -31,6 +32,8 @@
 #include "scenes/scenario_words.h"
 #include "vehicle/telemetry.h"
 #include "vkt/ghost.h"
+#include "world/game_settings.h"
+#include "world/save_transfer.h"
 #include "engine/platform/sdl/window_app.h"
 
 #ifndef DT_VERSION
@@ -149,6 +152,14 @@ int drivetown_main(int argc, char** argv) {
       engine::PreferenceStore::open(prefs_path);
   game.set_prefs(store.get());
   load_key_bindings(game.prefs());
+  save_transfer::set_game_version(DT_VERSION);
+  {
+    // The player's settings; --render-scale holds for this run without being stored.
+    GameSettings settings = load_settings(game.prefs(), opt.headless ? 1.0f : display_render_scale());
+    if (opt.render_scale > 0) settings.render_scale = static_cast<float>(opt.render_scale);
+    if (opt.benchmark) settings.vsync = false;  // measure the frame, not the display's rate
+    apply_settings(settings);
+  }
   if (!game.load_scene_now(start_scene)) return 2;
   {
     // Telemetry follows the player's car through every scene: F3 shows the plots.
@@ -156,6 +167,10 @@ int drivetown_main(int argc, char** argv) {
     t.add_component<CarTelemetry>(opt.telemetry);
     game.keep_across_loads(t);
     if (!opt.telemetry.empty() && !t.get_component<CarTelemetry>()->csv_error().empty()) return 2;
+    // The pad shakes on crashes and kerbs in every scene with a player's car.
+    engine::SceneObject& r = game.create_object("PadRumble");
+    r.add_component<PadRumble>();
+    game.keep_across_loads(r);
   }
 
   BenchmarkRun bench;
@@ -224,12 +239,11 @@ int drivetown_main(int argc, char** argv) {
   }
 
   if (!opt.headless) {
-    engine::set_window_render_scale(static_cast<float>(opt.render_scale > 0 ? opt.render_scale : display_render_scale()));
     engine::WindowOptions wo;
+    wo.vsync = current_settings().vsync;
     wo.width = opt.window_w;
     wo.height = opt.window_h;
     wo.fullscreen = opt.fullscreen;
-    if (opt.benchmark) wo.vsync = false;  // measure the frame, not the display's rate
     // The windowed game plays its sound on the audio device (unless it records it); without one it
     // stays silent.
     if (opt.record_audio.empty()) game.service<engine::AudioMixer>().open_device();

@@ -80,6 +80,8 @@ bool parse_vehicles(const nlohmann::json& doc, std::vector<VehicleSpec>& out, st
 // with engine::content_error naming the file and the entry.
 const std::vector<VehicleSpec>& vehicle_specs();
 int vehicle_count();
+// Every vehicle's object name, in number order (the tuning keys of the save are made from them).
+std::vector<std::string> car_object_names();
 const VehicleSpec& vehicle_spec(int number);  // 1..vehicle_count()
 // The vehicle's template, built once and cached. A number outside 1..vehicle_count() is a content
 // error.

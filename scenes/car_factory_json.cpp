@@ -154,6 +154,12 @@ bool parse_vehicles(const json& doc, std::vector<VehicleSpec>& out, std::string&
   return true;
 }
 
+std::vector<std::string> car_object_names() {
+  std::vector<std::string> names;
+  for (const VehicleSpec& s : vehicle_specs()) names.push_back(s.object);
+  return names;
+}
+
 const std::vector<VehicleSpec>& vehicle_specs() {
   static const std::vector<VehicleSpec> specs = [] {
     json doc;

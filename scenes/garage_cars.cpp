@@ -10,6 +10,7 @@
 #include "engine/render/particles.h"
 #include "garage/showroom_table.h"
 #include "vkt/scene_kit.h"
+#include "vkt/units.h"
 #if __has_include("scenes/car_factory.h")
 #include "scenes/car_factory.h"
 #define GARAGE_CARS_FROM_FACTORY 1
@@ -117,7 +118,9 @@ std::string figures_line(int n) {
   const VehicleSpec& s = vehicle_spec(shop::valid_vehicle(n) ? n : 1);
   if (s.top_speed_kmh <= 0) return "";
   char buf[96];
-  std::snprintf(buf, sizeof buf, "Top %.0f km/h   0-100 km/h %.1f s", s.top_speed_kmh, s.zero_to_100_s);
+  // In the player's unit; the sprint is the same run in either (100 km/h is 62.1 mph).
+  std::snprintf(buf, sizeof buf, "Top %s   %s %.1f s", units::speed_text(s.top_speed_kmh).c_str(), units::sprint_label(),
+                s.zero_to_100_s);
   return buf;
 }
 

@@ -37,16 +37,20 @@
 #include "garage/select_car_final.h"
 #include "garage/tuning_panel.h"
 #include "economy/stored_values.h"
+#include "scenes/car_factory.h"
 #include "scenes/garage_cars.h"
 #include "scenes/level_types.h"
 #include "vkt/scene_kit.h"
+#include "vkt/units.h"
 #include "vehicle/car_controller.h"
 #include "vkt/car_camera.h"
 #include "vkt/wheel_collider.h"
+#include "world/controls_screen.h"
 #include "world/links.h"
 #include "world/mute_audi.h"
 #include "world/open_level.h"
 #include "world/pause_code.h"
+#include "world/settings_screen.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -267,8 +271,9 @@ void build_main_menu(engine::Engine& e) {
       owned.color = kit::kAccent;
       owned.object().set_active(false);
     }
-    kit::label("CarFigures", info, {0, 0}, {24, 170}, {420, 36}, garage_cars::figures_line(n), 26,
-               engine::TextLabel::Align::Left);
+    auto& figures = kit::label("CarFigures", info, {0, 0}, {24, 170}, {420, 36}, garage_cars::figures_line(n), 26,
+                               engine::TextLabel::Align::Left);
+    figures.object().add_component<UnitText>().make = [n] { return garage_cars::figures_line(n); };
     kit::label("CarPower", info, {0, 0}, {24, 210}, {420, 36}, garage_cars::power_line(n), 26,
                engine::TextLabel::Align::Left);
     menu.CarInfo[n] = &info;
@@ -476,6 +481,11 @@ void build_main_menu(engine::Engine& e) {
   // Online room and the links.
   kit::button("PlayOnline", ui, {1, 1}, {-40, -160}, {540, 70}, "PLAY ONLINE", kit::kBlue, [] { engine::load_scene(2); },
               32);
+  engine::Ref<SettingsScreen> settings(build_settings_screen(car_object_names()));
+  // Settings: a screen of its own over the menu; its button at the top of the centre column,
+  // right of the middle (the left half is kept for the controls screen's).
+  kit::button("OpenSettings", ui, {0.5f, 0}, {150, 30}, {260, 70}, "SETTINGS", kit::kNeutral,
+              [settings] { if (settings) settings->Open(); }, 30);
   engine::Ref<Links> links_ref(links);
   const struct {
     const char* name;
@@ -492,6 +502,11 @@ void build_main_menu(engine::Engine& e) {
     kit::button(link_buttons[i].name, ui, {1, 1}, at, {265, 50}, link_buttons[i].caption, kit::kNeutral,
                 [links_ref, operation] { if (links_ref) (links_ref.get()->*operation)(); }, 24);
   }
+
+  // The controls screen, at the top of the centre column.
+  engine::Ref<ControlsScreen> controls(build_controls_screen());
+  kit::button("ControlsButton", ui, {0.5f, 0}, {-150, 30}, {260, 70}, "CONTROLS", kit::kNeutral,
+              [controls] { if (controls) controls->Open(); }, 30);
 
   // Loading screen.
   auto& loading_canvas = kit::canvas("LoadingCanvas", 50);

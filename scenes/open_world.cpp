@@ -23,6 +23,7 @@
 #include "garage/load_stats.h"
 #include "garage/number_plate.h"
 #include "garage/select_car_final.h"
+#include "scenes/car_factory.h"
 #include "scenes/garage_cars.h"
 #include "scenes/living_world.h"
 #include "scenes/level_types.h"
@@ -33,10 +34,12 @@
 #include "vkt/dashboard.h"
 #include "vkt/mobile_controls.h"
 #include "vkt/scene_manager.h"
+#include "world/controls_screen.h"
 #include "world/hide_canvas.h"
 #include "world/mute_audi.h"
 #include "world/open_level.h"
 #include "world/pause_code.h"
+#include "world/settings_screen.h"
 #include "world/recovery.h"
 #include "world/toggles.h"
 
@@ -224,6 +227,9 @@ void build_open_world(engine::Engine& e) {
   kit::button("Resume", pause_panel, {0.5f, 1}, {-150, -40}, {260, 90}, "RESUME", kit::kGo, [pr] {
     if (pr) pr->Resume();
   }, 34);
+  engine::Ref<ControlsScreen> controls_screen(build_controls_screen());
+  kit::button("ControlsButton", pause_panel, {0.5f, 0}, {-150, 126}, {260, 80}, "CONTROLS", kit::kNeutral,
+              [controls_screen] { if (controls_screen) controls_screen->Open(); }, 30);
   pause_panel.set_active(false);
 
   // A world started directly (not from the menu) has no carrier yet: it gets the one the menu
@@ -247,4 +253,9 @@ void build_open_world(engine::Engine& e) {
   engine::Ref<OpenLevel> lr(level);
   kit::button("BackMainMenu", pause_panel, {0.5f, 1}, {150, -40}, {260, 90}, "MENU", kit::kDanger,
               [lr] { if (lr) lr->BackMainMenu(); }, 34);
+
+  // The settings over the pause, right of the middle (the left is kept for the controls screen).
+  engine::Ref<SettingsScreen> settings(build_settings_screen(car_object_names()));
+  kit::button("OpenSettings", pause_panel, {0.5f, 0}, {150, 126}, {260, 80}, "SETTINGS", kit::kNeutral,
+              [settings] { if (settings) settings->Open(); }, 30);
 }

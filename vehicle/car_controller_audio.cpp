@@ -50,6 +50,15 @@ Clip random_clip(const std::vector<Clip>& clips) {
 void play_if_stopped(engine::AudioSource* s) {
   if (s && !s->playing()) s->play();
 }
+
+// The engine's own voices go through the engine bus (the player's engine volume).
+engine::AudioSource& on_engine_bus(engine::AudioSource& s) {
+  s.bus = Factory::kEngineBus;
+  return s;
+}
+void on_engine_bus(const engine::Ref<engine::AudioSource>& s) {
+  if (engine::AudioSource* src = s.get()) on_engine_bus(*src);
+}
 }  // namespace
 
 // =============================================================================================
@@ -101,16 +110,22 @@ void VKT_CarControllerV3::CreateAudios() {
   if (low) engineSoundLowOff = off("Engine Sound Low Off AudioSource", 25, engineClipLow, engineClipLowOff);
 
   engineSoundIdle = loop("Engine Sound Idle AudioSource", 5, 25, engineClipIdle, true);
+  for (const auto* s : {&engineSoundHigh, &engineSoundMed, &engineSoundLow, &engineSoundHighOff, &engineSoundMedOff,
+                        &engineSoundLowOff, &engineSoundIdle})
+    on_engine_bus(*s);
   reversingSound = loop("Reverse Sound AudioSource", 1, 10, reversingClip(), false);
   windSound = loop("Wind Sound AudioSource", 1, 10, windClip(), true);
   brakeSound = loop("Brake Sound AudioSource", 1, 10, brakeClip(), true);
 
   auto nos = [&] {
-    NOSSound = Factory::NewAudioSource(car, "NOS Sound AudioSource", 5, 10, 1, NOSClip(), true, false, false);
+    NOSSound = on_engine_bus(Factory::NewAudioSource(car, "NOS Sound AudioSource", 5, 10, 1, NOSClip(), true, false, false));
   };
-  auto blow = [&] { blowSound = Factory::NewAudioSource(car, "NOS Blow", 1, 10, 1, nullptr, false, false, false); };
+  auto blow = [&] {
+    blowSound = on_engine_bus(Factory::NewAudioSource(car, "NOS Blow", 1, 10, 1, nullptr, false, false, false));
+  };
   auto turbo = [&] {
     turboSound = loop("Turbo Sound AudioSource", 0.1f, 0.5f, turboClip(), true);
+    on_engine_bus(turboSound);
     Factory::NewHighPassFilter(*turboSound, kTurboCutoffHz, kTurboResonance);
   };
   if (useNOS) nos();
@@ -240,10 +255,12 @@ void VKT_CarControllerV3::ReversingSound() {
 
 void VKT_CarControllerV3::TurboSoundStep() {
   if (!turboSound) {
-    turboSound = Factory::NewAudioSource(object(), "Turbo Sound AudioSource", 0.1f, 0.5f, 0, turboClip(), true, true, false);
+    turboSound = on_engine_bus(
+        Factory::NewAudioSource(object(), "Turbo Sound AudioSource", 0.1f, 0.5f, 0, turboClip(), true, true, false));
     Factory::NewHighPassFilter(*turboSound, kTurboCutoffHz, kTurboResonance);
   }
-  if (!blowSound) blowSound = Factory::NewAudioSource(object(), "NOS Blow", 1, 10, 1, nullptr, false, false, false);
+  if (!blowSound)
+    blowSound = on_engine_bus(Factory::NewAudioSource(object(), "NOS Blow", 1, 10, 1, nullptr, false, false, false));
   engine::AudioSource& turbo = *turboSound;
 
   // Blow-off, against the whistle as it still sounds from the last step: the pressure has
@@ -261,8 +278,10 @@ void VKT_CarControllerV3::TurboSoundStep() {
 }
 
 void VKT_CarControllerV3::BoostSoundStep(bool boosting) {
-  if (!NOSSound) NOSSound = Factory::NewAudioSource(object(), "NOS Sound AudioSource", 5, 10, 1, NOSClip(), true, false, false);
-  if (!blowSound) blowSound = Factory::NewAudioSource(object(), "NOS Blow", 1, 10, 1, nullptr, false, false, false);
+  if (!NOSSound)
+    NOSSound = on_engine_bus(Factory::NewAudioSource(object(), "NOS Sound AudioSource", 5, 10, 1, NOSClip(), true, false, false));
+  if (!blowSound)
+    blowSound = on_engine_bus(Factory::NewAudioSource(object(), "NOS Blow", 1, 10, 1, nullptr, false, false, false));
   engine::AudioSource& nos = *NOSSound;
   if (boosting) {
     play_if_stopped(&nos);
@@ -278,8 +297,8 @@ void VKT_CarControllerV3::BoostSoundStep(bool boosting) {
 // =============================================================================================
 
 void VKT_CarControllerV3::PlayEngineStartSound() {
-  engineStartSound =
-      Factory::NewAudioSource(object(), "Engine Start AudioSource", 5, 10, 1, engineStartClip, false, true, true);
+  engineStartSound = on_engine_bus(
+      Factory::NewAudioSource(object(), "Engine Start AudioSource", 5, 10, 1, engineStartClip, false, true, true));
   play_if_stopped(engineStartSound.get());
 }
 

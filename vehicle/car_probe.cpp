@@ -56,6 +56,8 @@ bool read_player_car(const std::string& what, float& value) {
   else if (what == "crashsounds") value = crash_sounds(*car);
   else if (what == "repaired") value = car->repaired ? 1.0f : 0.0f;
   else if (what == "tcs") value = car->TCS ? 1.0f : 0.0f;  // 1 in grip, 0 in drift
+  else if (what == "handbrake") value = car->handbrakeInput;
+  else if (what == "boost") value = car->boostInput;
   else return false;
   return true;
 }

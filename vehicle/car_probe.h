@@ -10,6 +10,8 @@
 //                after its clip)
 //   repaired     repaired as 0 or 1
 //   tcs          TCS as 0 or 1 (1 in grip, 0 in drift)
+//   handbrake    handbrakeInput (1 while the handbrake's key or button is held)
+//   boost        boostInput (2.5 while the boost key is held, else 1)
 // False when there is no active object tagged "Player" with a controller, or `what` is none of
 // these.
 

@@ -11,7 +11,7 @@ using engine::ScenarioArgs;
 using engine::ScenarioOutcome;
 
 constexpr const char* kCarValues[] = {"speed", "gear", "rpm", "fuel", "engine", "dent", "sparks", "crashsounds",
-                                      "repaired", "tcs"};
+                                      "repaired", "tcs", "handbrake", "boost"};
 
 
 }  // namespace
@@ -23,8 +23,8 @@ void add_car_scenario_words(engine::ScenarioVocabulary& words) {
                 bool known = false;
                 for (const char* c : kCarValues) known = known || a[0] == c;
                 if (!known)
-                  return error = "car value must be speed, gear, rpm, fuel, engine, dent, sparks, crashsounds or "
-                                 "repaired, got '" + a[0] + "'",
+                  return error = "car value must be speed, gear, rpm, fuel, engine, dent, sparks, crashsounds, "
+                                 "repaired, tcs, handbrake or boost, got '" + a[0] + "'",
                          false;
                 if (!engine::scenario_is_comparison(a[1]))
                   return error = "comparison must be one of < <= = >= >, got '" + a[1] + "'", false;

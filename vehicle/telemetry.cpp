@@ -9,6 +9,7 @@
 #include "engine/platform/log.h"
 #include "engine/ui/widgets.h"
 #include "vehicle/car_controller.h"
+#include "vkt/units.h"
 #include "vkt/wheel_collider.h"
 
 namespace {
@@ -121,7 +122,12 @@ engine::Routine CarTelemetry::AfterEachStep() {
     }
     if (!overlay_visible_) continue;
     if (auto* p = rpm_.get()) p->push(0, s.rpm);
-    if (auto* p = speed_.get()) p->push(0, s.speed_kmh);
+    if (auto* p = speed_.get()) {
+      // The plot reads in the player's unit (the file stays in km/h).
+      p->unit = std::string(" ") + units::speed_unit_label();
+      p->hi = units::speed_in_unit(300.0f);
+      p->push(0, units::speed_in_unit(s.speed_kmh));
+    }
     if (auto* p = gear_.get()) p->push(0, static_cast<float>(s.gear));
     if (auto* p = inputs_.get()) {
       p->push(0, s.throttle);

@@ -18,6 +18,11 @@
 //   NewLowPassFilter(source, cutoff Hz)               passes what lies below it
 //   Both go on the source's own object, after the filters already there.
 //
+// Buses (engine::AudioSource::bus): the player's engine volume is kEngineBus, which carries the
+// engine layers, the idle, the engine start, the turbo and its blow-off and the boost hiss; every
+// other sound (wind, brakes, the reverse beeper, gear shifts, crashes, and whatever else the game
+// plays) is kEffectsBus, the mixer's default bus.
+//
 // DefaultClips fills every empty clip slot of the settings asset with the cars' shared sounds
 // (vkt/car_sounds.h, made once per process); clips that a scene set stay as they are.
 
@@ -38,6 +43,8 @@ class VKT_AudioSourceFactory {
  public:
   static constexpr const char* kContainerName = "All Audio Sources";
   static constexpr float kDopplerLevel = 0.5f;
+  static constexpr int kEffectsBus = 0;
+  static constexpr int kEngineBus = 1;
 
   static engine::AudioSource& NewAudioSource(engine::SceneObject& owner, const std::string& audioName,
                                              float minDistance, float maxDistance, float volume,

@@ -157,12 +157,16 @@ void VKT_CarCamera::on_late_frame() {
   const float car_heading = (fwd.x * fwd.x + fwd.z * fwd.z) > 1e-8f ? std::atan2(fwd.x, fwd.z) * engine::kRad2Deg : heading_;
 
   if (!MenuCam && engine::Engine::current().input().key_down(cycleKey)) CycleMode();
+  if (!MenuCam)
+    if (engine::Camera* cam = object().get_component<engine::Camera>())
+      cam->field_of_view = std::clamp(fieldOfView, 30.0f, 110.0f);
 
   // The framing for this car's size.
   const float size = 0.6f * length_ / kReferenceLength + 0.4f * height_m_ / kReferenceHeight;
   // With noTrailer set (a hitch's trigger sets it) the camera keeps the fixed trailer framing.
-  float dist = noTrailer ? trailerDistance : distance * size;
-  float up = noTrailer ? trailerHeight : height * (0.5f + 0.5f * height_m_ / kReferenceHeight);
+  const float scale = MenuCam ? 1.0f : std::clamp(distanceScale, 0.5f, 2.0f);
+  float dist = noTrailer ? trailerDistance : distance * size * scale;
+  float up = noTrailer ? trailerHeight : height * (0.5f + 0.5f * height_m_ / kReferenceHeight) * scale;
   if (const engine::SceneObject* load = find_load(); load && noTrailer) {
     // Car and trailer are followed as one long vehicle: the trailer framing's distance counts
     // from the middle of the trailer and its height from the top of the taller of the two, raised

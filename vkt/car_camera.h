@@ -36,6 +36,10 @@
 //
 // Sound: the camera's object gets the scene's audio listener (on_start).
 //
+// Player's defaults (the settings screen sets them, process-wide): a new camera starts in
+// `defaultMode`; the chase views' distance and height are scaled by `distanceScale` (0.7..1.5);
+// while following (not MenuCam) the camera's vertical field of view is `fieldOfView` degrees.
+//
 // MenuCam: the camera circles the car at `distance` and `height`, `orbitSpeed` degrees a second,
 // starting behind it.
 
@@ -67,7 +71,10 @@ class VKT_CarCamera : public engine::Behaviour {
   float followDistance() const { return noTrailer ? trailerDistance : distance; }
   float followHeight() const { return noTrailer ? trailerHeight : height; }
   bool avoidGeometry = true;    // the sphere cast of the Geometry paragraph
-  Mode mode = Mode::Chase;
+  static inline Mode defaultMode = Mode::Chase;
+  static inline float distanceScale = 1.0f;
+  static inline float fieldOfView = 60.0f;  // degrees, vertical
+  Mode mode = defaultMode;
   static inline engine::Key cycleKey = engine::Key::C;  // every follow camera's (rebindable)
 
   void SetTarget(engine::SceneObject* t);

@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "vkt/car_state.h"
+#include "vkt/units.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ void VKT_Dashboard::on_create() {
   auto& sp = widget(panel, "DashSpeed", {0.05f, 0.05f}, {0.7f, 0.5f});
   speedText = &label(sp, 96, true);
   auto& unit = widget(panel, "DashUnit", {0.05f, 0.48f}, {0.7f, 0.62f});
-  label(unit, 30, false).text = "km/h";
+  unitText = &label(unit, 30, false);
+  unitText->text = units::speed_unit_label();
   auto& gr = widget(panel, "DashGear", {0.7f, 0.05f}, {0.95f, 0.62f});
   gearText = &label(gr, 110, true);
   gearText->color = {1.0f, 0.8f, 0.2f, 1};
@@ -89,7 +91,9 @@ void VKT_Dashboard::on_late_frame() {
 
 void VKT_Dashboard::refresh() {
   if (!speedText) return;
-  speedText->text = std::to_string(static_cast<int>(std::lround(std::fabs(speed))));
+  // In the player's unit (units.h); the reading itself stays in km/h.
+  speedText->text = std::to_string(static_cast<int>(std::lround(std::fabs(units::speed_in_unit(speed)))));
+  unitText->text = units::speed_unit_label();
   gearText->text = gear_text(gear);
   const float r = maxRpm > 0.0f ? engine::clamp01(rpm / maxRpm) : 0.0f;
   rpmBar->fill = r;

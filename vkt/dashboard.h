@@ -6,7 +6,8 @@
 // controller and the dashboard copies its speed, engineRPM, maxEngineRPM, gear and fuel itself at
 // on_late_frame, after the car has moved.
 //
-//   speed  km/h, shown rounded, never negative      rpm   engine speed; the bar fills rpm / maxRpm
+//   speed  km/h, never negative; shown rounded in the player's unit (vkt/units.h)
+//   rpm    engine speed; the bar fills rpm / maxRpm
 //   gear   1.. forward, 0 neutral, -1 reverse       fuel  litres; the bar fills fuel / fuelCapacity
 //
 // With `car` active and its tank below 1 litre, the dashboard shows `NoFuelPanel` (the HUD's panel
@@ -45,6 +46,7 @@ class VKT_Dashboard : public engine::Behaviour {
 
   // The widgets, made in on_create.
   engine::TextLabel* speedText = nullptr;
+  engine::TextLabel* unitText = nullptr;  // "km/h" or "mph"
   engine::TextLabel* gearText = nullptr;
   engine::Image* boostBar = nullptr;
   engine::Image* rpmBar = nullptr;

@@ -2,11 +2,18 @@
 
 #include <string>
 
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/audio/mixer.h"
 #include "engine/core/engine.h"
+#include "engine/ui/widgets.h"
 #include "engine/platform/scenario.h"
 #include "engine/render/lighting.h"
 #include "vehicle/car_controller.h"
+#include "vkt/audio_source_factory.h"
 #include "vkt/car_camera.h"
+#include "vkt/units.h"
 #include "world/trailer_hitch.h"
 
 namespace {
@@ -79,6 +86,45 @@ void add_world_scenario_words(engine::ScenarioVocabulary& words) {
                         n += a[0] == "moving" ? (c->is_active_and_enabled() && c->speed > 5.0f) : c->is_active_and_enabled();
                     return compare("traffic " + a[0], static_cast<float>(n), a[1], a[2]);
                   }});
+
+  words.add_expectation(
+      "mixer", {3, 3,
+                [](ScenarioArgs a, std::string& e) {
+                  if (a[0] != "master" && a[0] != "engine" && a[0] != "effects")
+                    return e = "mixer gain must be master, engine or effects, got '" + a[0] + "'", false;
+                  return comparison(a, 1, "the gain", e);
+                },
+                [](engine::Engine& eng, ScenarioArgs a) {
+                  const auto& m = eng.service<engine::AudioMixer>();
+                  const float g = a[0] == "master" ? m.master_gain()
+                                  : a[0] == "engine" ? m.bus_gain(VKT_AudioSourceFactory::kEngineBus)
+                                                     : m.bus_gain(VKT_AudioSourceFactory::kEffectsBus);
+                  return compare("mixer " + a[0], g, a[1], a[2]);
+                }});
+
+  // The HUD's speed: the dashboard's number is the player's car's speed in that unit (within one,
+  // for the frame between the reading and the car's next step) and its unit label says so.
+  words.add_expectation(
+      "shown-speed", {1, 1,
+                      [](ScenarioArgs a, std::string& e) {
+                        if (a[0] != "km/h" && a[0] != "mph") return e = "the unit must be km/h or mph, got '" + a[0] + "'", false;
+                        return true;
+                      },
+                      [](engine::Engine& eng, ScenarioArgs a) {
+                        engine::SceneObject* p = eng.find_with_tag("Player");
+                        auto* c = p ? p->get_component<VKT_CarControllerV3>() : nullptr;
+                        engine::SceneObject* number = eng.find("DashSpeed");
+                        engine::SceneObject* unit = eng.find("DashUnit");
+                        auto* nt = number ? number->get_component<engine::TextLabel>() : nullptr;
+                        auto* ut = unit ? unit->get_component<engine::TextLabel>() : nullptr;
+                        if (!c || !nt || !ut) return ScenarioOutcome::error("no player's car or dashboard in this scene");
+                        const float kmh = std::fabs(c->speed);
+                        const float want = a[0] == "mph" ? kmh / units::kKmPerMile : kmh;
+                        const float shown = static_cast<float>(std::atof(nt->text.c_str()));
+                        if (ut->text == a[0] && std::fabs(shown - want) <= 1.5f) return ScenarioOutcome::ok();
+                        return ScenarioOutcome::failed(engine::scenario_format(std::round(want)) + " " + a[0],
+                                                       nt->text + " " + ut->text);
+                      }});
 
   words.add_expectation("controller", {1, 1, [](ScenarioArgs a, std::string& e) { return zero_or_one(a[0], e); },
                                        [](engine::Engine& eng, ScenarioArgs a) {

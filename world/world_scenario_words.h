@@ -8,6 +8,9 @@
 //   expect traffic moving|enabled OP N  traffic cars under AICars faster than 5 km/h, or with
 //                                       their controller on (and the root active)
 //   expect controller 0|1               whether the player's car's controller is enabled
+//   expect mixer master|engine|effects OP V
+//                                       the mixer's master gain, or the gain of a bus (0..1)
+//   expect shown-speed km/h|mph         the HUD shows the player's car's speed in that unit
 
 namespace engine {
 class ScenarioVocabulary;

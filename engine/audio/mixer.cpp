@@ -103,6 +103,13 @@ void AudioMixer::set_listener_volume(float volume) {
   listener_volume_ = std::isfinite(volume) ? clamp01(volume) : 0.0f;
 }
 
+void AudioMixer::set_master_gain(float gain) { master_gain_ = std::isfinite(gain) ? clamp01(gain) : 0.0f; }
+
+void AudioMixer::set_bus_gain(int bus, float gain) {
+  if (bus < 0 || bus >= kBusCount) return;
+  bus_gains_[bus] = std::isfinite(gain) ? clamp01(gain) : 0.0f;
+}
+
 void AudioMixer::set_paused(bool paused) { paused_ = paused; }
 
 void AudioMixer::add_source(AudioSource* s) {
@@ -170,7 +177,7 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
   // that already holds the same clip (the usual case, frame after frame) is left alone, which
   // spares two reference-count updates per voice.
   std::size_t clip_count = 0;
-  out.master = listener_volume_;
+  out.master = listener_volume_ * master_gain_;
   out.paused = paused_;
 
   const AudioListener* l = listener();
@@ -209,6 +216,7 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
     float pitch = finite_or(src->pitch, 0.0f);
     pitch = pitch < 0.0f ? 0.0f : (pitch > kMaxPitch ? kMaxPitch : pitch);
     float gain = clamp01(finite_or(src->volume, 0.0f));
+    gain *= bus_gains_[src->bus >= 0 && src->bus < kBusCount ? src->bus : 0];
     float pan = 0.0f, doppler = 1.0f;
     if (src->is_3d()) {
       const float mn = std::max(0.0f, finite_or(src->min_distance, 0.0f));

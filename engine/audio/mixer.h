@@ -53,6 +53,16 @@ class AudioMixer : public System {
   void set_listener_volume(float volume);
   float listener_volume() const { return listener_volume_; }
 
+  // The player's volumes, 0..1 each (clamped; NaN reads as 0), 1 by default. What is heard of a
+  // source is its own gain times its bus's gain; the whole mix is then scaled by the master gain
+  // and the listener volume together. The listener volume is the scenes' (the silent menu), the
+  // master and bus gains the player's: neither overwrites the other. Changes ramp over one block.
+  static constexpr int kBusCount = 4;
+  void set_master_gain(float gain);
+  float master_gain() const { return master_gain_; }
+  void set_bus_gain(int bus, float gain);  // an unknown bus is ignored
+  float bus_gain(int bus) const { return bus >= 0 && bus < kBusCount ? bus_gains_[bus] : 0.0f; }
+
   // Pauses every source: play heads hold and the output is silent, while playing() stays true.
   // The game's time scale does not pause sound; the game decides when to call this.
   void set_paused(bool paused);
@@ -144,6 +154,8 @@ class AudioMixer : public System {
 
   Engine& engine_;
   float listener_volume_ = 1.0f;
+  float master_gain_ = 1.0f;
+  float bus_gains_[kBusCount] = {1.0f, 1.0f, 1.0f, 1.0f};
   bool paused_ = false;
   std::vector<AudioSource*> sources_;
   std::vector<AudioListener*> listeners_;

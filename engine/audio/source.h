@@ -52,6 +52,8 @@ class AudioSource : public Component {
   float min_distance = 1.0f;   // m; full volume inside
   float max_distance = 500.0f; // m; silent beyond; both 0 makes the source 2-D
   float doppler_level = 1.0f;  // 0 = no doppler, 1 = physical; clamped to 0..5
+  int bus = 0;                 // the mixer bus it is heard through, 0..AudioMixer::kBusCount-1
+                               // (out of range reads as 0); the game names the buses
 
   AudioSource() = default;
   explicit AudioSource(AudioClipPtr clip) : clip_(std::move(clip)) {}

@@ -245,7 +245,6 @@ constexpr int kCellIdleFrames = 120;
 // so that what stands or lies on them hides their pixels before they are shaded.
 constexpr float kBackdropRadius = 100.0f;
 
-constexpr int kShadowSize = 1024;
 constexpr float kShadowHalfExtent = 45.0f;  // metres of ground around the view's focus
 
 // Frustum planes (a, b, c, d with a·x + b·y + c·z + d >= 0 inside) of a GL clip matrix.
@@ -400,7 +399,8 @@ SceneRenderer::SceneRenderer() {
 
   glGenTextures(1, &shadow_tex_);
   glBindTexture(GL_TEXTURE_2D, shadow_tex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  shadow_allocated_ = shadow_size_;
   set_clamped_sampling(GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
@@ -495,6 +495,9 @@ struct SceneRenderer::Frame {
   Vec3 eye{0}, fwd{0, 0, 1}, up{0, 1, 0}, right{1, 0, 0};
   Frustum frustum{Mat4(1.0f)};
   float draw_distance = 0.0f;
+  // The fog as drawn: the scene's, pulled in to end at a nearer draw distance so that what lies
+  // beyond it fades out instead of vanishing at the edge.
+  float fog_start = 0.0f, fog_end = 0.0f;
   Light* sun = nullptr;
   Vec3 sun_dir{0, -1, 0}, sun_color{0};
   bool shadows = false;
@@ -607,6 +610,8 @@ void SceneRenderer::drop_target() {
   target_w_ = target_h_ = 0;
 }
 
+void SceneRenderer::set_shadow_map_size(int texels) { shadow_size_ = std::clamp(texels, kMinShadowMapSize, kMaxShadowMapSize); }
+
 void SceneRenderer::set_render_scale(float scale) {
   render_scale_ = std::isfinite(scale) ? clamp(scale, kMinRenderScale, 1.0f) : 1.0f;
 }
@@ -645,6 +650,13 @@ void SceneRenderer::set_view(Frame& f, const Camera& cam) {
   f.draw_distance = far_clip;
   if (L.fog && L.fog_end > 0.0f) f.draw_distance = std::min(f.draw_distance, L.fog_end);
   if (draw_distance_ > 0.0f) f.draw_distance = std::min(f.draw_distance, draw_distance_);
+  f.fog_start = L.fog_start;
+  f.fog_end = L.fog_end;
+  if (L.fog && draw_distance_ > 0.0f && f.draw_distance == draw_distance_ && draw_distance_ < L.fog_end) {
+    const float k = f.draw_distance / L.fog_end;
+    f.fog_start = L.fog_start * k;
+    f.fog_end = f.draw_distance;
+  }
 }
 
 void SceneRenderer::gather_lights(Engine& e, Frame& f) {
@@ -849,17 +861,25 @@ void SceneRenderer::build_cell(Cell& c) {
 void SceneRenderer::draw_shadow_map(Frame& f) {
   f.light_vp = Mat4(1.0f);
   if (!f.shadows) return;
+  if (shadow_allocated_ != shadow_size_) {
+    // A new size: new storage for the same texture, which the framebuffer keeps as its depth.
+    glBindTexture(GL_TEXTURE_2D, shadow_tex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    shadow_allocated_ = shadow_size_;
+  }
   const Vec3 focus = f.eye + Vec3(f.fwd.x, 0.0f, f.fwd.z) * (kShadowHalfExtent * 0.6f);
   const Vec3 light_up = std::fabs(f.sun_dir.y) > 0.99f ? Vec3{0, 0, 1} : kUp;
   Mat4 lv = glm::lookAtLH(focus - f.sun_dir * 150.0f, focus, light_up);
   // Snap the focus to whole texels so that shadows do not crawl while the camera moves.
-  const float texel = 2.0f * kShadowHalfExtent / kShadowSize;
+  const float texel = 2.0f * kShadowHalfExtent / static_cast<float>(shadow_size_);
   Vec4 o = lv * Vec4(0, 0, 0, 1);
   lv = glm::translate(Mat4(1.0f), Vec3(std::round(o.x / texel) * texel - o.x, std::round(o.y / texel) * texel - o.y, 0)) * lv;
   const Mat4 lp = glm::orthoLH_NO(-kShadowHalfExtent, kShadowHalfExtent, -kShadowHalfExtent, kShadowHalfExtent, 1.0f, 400.0f);
   f.light_vp = lp * lv;
   glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-  glViewport(0, 0, kShadowSize, kShadowSize);
+  glViewport(0, 0, shadow_size_, shadow_size_);
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -908,7 +928,7 @@ void SceneRenderer::use_lit_program(const Frame& f) {
   set_uniform(lit_program, "u_sun_color", f.sun_color);
   set_uniform(lit_program, "u_ambient", lighting.ambient_color * lighting.ambient_intensity);
   set_uniform(lit_program, "u_cam_pos", f.eye);
-  set_fog_uniforms(lit_program, lighting.fog, lighting.fog_color, lighting.fog_start, lighting.fog_end);
+  set_fog_uniforms(lit_program, lighting.fog, lighting.fog_color, f.fog_start, f.fog_end);
   set_uniform(lit_program, "u_shadows", f.shadows ? 1 : 0);
   set_uniform(lit_program, "u_shadow_map", 0);
   if (variant == 1) {
@@ -1043,7 +1063,7 @@ void SceneRenderer::draw_text(Engine& e, Frame& f) {
   const Lighting& lighting = *f.lighting;
   stats_.text_glyphs = static_cast<int>(text_->queued_glyphs());
   stats_.draw_calls += text_->draw(view_.view_projection, f.eye,
-                                   {lighting.fog, lighting.fog_color, lighting.fog_start, lighting.fog_end});
+                                   {lighting.fog, lighting.fog_color, f.fog_start, f.fog_end});
 }
 
 // --- glass, far to near ---

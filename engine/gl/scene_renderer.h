@@ -10,7 +10,8 @@
 //                space on the CPU and batched by 64 m squares of the ground, one draw per look and
 //                square. A square's batch stays on the GPU until what lies in it changes (a mesh,
 //                a placement, a look comes or goes), so a still city uploads nothing per frame
-//   shadow map   the sun (first active directional Light with `shadows`) into one 1024² depth map
+//   shadow map   the sun (first active directional Light with `shadows`) into one square depth map
+//                (1024 texels a side unless set_shadow_map_size says otherwise)
 //                around the camera, from every Renderer with cast_shadows (glass excluded); each
 //                square's small casters in one draw
 //   opaque       Lit, Unlit and Emissive sub-meshes near to far, so that the depth test turns away
@@ -69,6 +70,7 @@ struct DrawStats {
 
 inline constexpr int kMaxLocalLights = 16;
 inline constexpr float kMinRenderScale = 0.25f;
+inline constexpr int kMinShadowMapSize = 256, kMaxShadowMapSize = 4096;  // texels a side
 
 // The view the world was drawn with.
 struct CameraView {
@@ -97,12 +99,18 @@ class SceneRenderer {
   // off. On by default.
   void set_shadows_enabled(bool on) { shadows_enabled_ = on; }
   bool shadows_enabled() const { return shadows_enabled_; }
+  // Texels on each side of the shadow map, kMinShadowMapSize..kMaxShadowMapSize (clamped); 1024
+  // by default. The same ground is covered at any size: more texels give sharper edges. A new
+  // size takes effect at the next frame's shadow pass.
+  void set_shadow_map_size(int texels);
+  int shadow_map_size() const { return shadow_size_; }
   // The fraction of the target's pixels (on each side) the world is drawn at, kMinRenderScale..1;
   // anything else (NaN included) is brought into that range. 1 by default.
   void set_render_scale(float scale);
   float render_scale() const { return render_scale_; }
   // Nothing farther than this (metres) is drawn; 0, the default: the camera's far clip, or the end
-  // of the fog when there is fog.
+  // of the fog when there is fog. Nearer than the fog's end, it pulls the fog in with it (start
+  // and end scaled alike), so the world fades out at the new edge instead of stopping there.
   void set_draw_distance(float metres) { draw_distance_ = std::isfinite(metres) && metres > 0.0f ? metres : 0.0f; }
   // GPU copies of meshes held right now.
   std::size_t cached_mesh_count() const { return meshes_.size(); }
@@ -152,6 +160,7 @@ class SceneRenderer {
   unsigned sky_program_ = 0, shadow_program_ = 0, particle_program_ = 0;
   unsigned empty_vao_ = 0;
   unsigned shadow_fbo_ = 0, shadow_tex_ = 0;
+  int shadow_size_ = 1024, shadow_allocated_ = 0;  // texels a side: wanted, and of the texture now
   unsigned particle_vao_ = 0, particle_vbo_ = 0;
   // Scratch of the batch being built.
   std::vector<float> batch_vertices_;

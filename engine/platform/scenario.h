@@ -5,9 +5,11 @@
 //
 // The engine's own words:
 //   scene N | wait S | frames N | click NAME | hold AXIS V | release AXIS | press KEY | up KEY
+//   press pad BUTTON | up pad BUTTON     a game controller's button (A, Start, DpadUp, ...)
 //   type NAME TEXT | slide NAME V | pref int|float|string KEY VALUE | screenshot FILE | log TEXT
 //   expect active NAME | expect inactive NAME | expect tagged TAG N | expect text NAME "T"
 //   expect pref int|float|string KEY VALUE | expect log "T" | expect scene N | expect time-scale V
+//   expect rumbles OP N               pad shakes the game asked for so far (OP: < <= = >= >)
 //   until S <anything expect takes>   waits (unscaled) up to S seconds for it to hold, checking
 //                                     before every frame; no frame is spent when it already holds
 //

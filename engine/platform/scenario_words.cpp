@@ -91,15 +91,23 @@ void add_verbs(ScenarioVocabulary& v) {
                            eng.input().release_axis(a[0]);
                            return ScenarioOutcome::ok();
                          }});
+  // press KEY / up KEY, and press pad BUTTON / up pad BUTTON for a game controller's button.
   for (const bool down : {true, false}) {
     v.add_verb(down ? "press" : "up",
-               {1, 1,
+               {1, 2,
                 [](ScenarioArgs a, std::string& e) {
+                  if (a.size() == 2) {
+                    if (a[0] != "pad") return e = "expected 'pad BUTTON' or a key, got '" + a[0] + "'", false;
+                    if (!pad_button_from_name(a[1]) || *pad_button_from_name(a[1]) == PadButton::None)
+                      return e = "unknown pad button '" + a[1] + "'", false;
+                    return true;
+                  }
                   if (!key_from_name(a[0])) return e = "unknown key '" + a[0] + "'", false;
                   return true;
                 },
                 [down](Engine& eng, ScenarioArgs a) {
-                  eng.input().set_key(*key_from_name(a[0]), down);
+                  if (a.size() == 2) eng.input().set_pad_button(*pad_button_from_name(a[1]), down);
+                  else eng.input().set_key(*key_from_name(a[0]), down);
                   return ScenarioOutcome::ok();
                 }});
   }
@@ -200,6 +208,19 @@ void add_expectations(ScenarioVocabulary& v) {
                                 return ScenarioOutcome::failed("scene " + a[0],
                                                                "scene " + std::to_string(eng.scene_index()));
                               }});
+  // expect rumbles OP N: how many pad shakes the game has asked for since the start.
+  v.add_expectation("rumbles",
+                    {2, 2,
+                     [](ScenarioArgs a, std::string& e) {
+                       if (!scenario_is_comparison(a[0]))
+                         return e = "comparison must be one of < <= = >= >, got '" + a[0] + "'", false;
+                       return scenario_number(a[1], "the count", e);
+                     },
+                     [](Engine& eng, ScenarioArgs a) {
+                       const auto n = static_cast<float>(eng.input().rumble_requests());
+                       if (scenario_compare(n, a[0], scenario_number_of(a[1]))) return ScenarioOutcome::ok();
+                       return ScenarioOutcome::failed("rumbles " + a[0] + " " + a[1], scenario_format(n));
+                     }});
   v.add_expectation("time-scale",
                     {1, 1, [](ScenarioArgs a, std::string& e) { return scenario_number(a[0], "the time scale", e); },
                      [](Engine& eng, ScenarioArgs a) {

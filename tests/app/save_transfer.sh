@@ -17,6 +17,8 @@ pref string LicensePlate "DT 26"
 pref float Comet_FrontCamber 3.5
 pref int coin7 1
 pref string key.boost G
+pref string pad.boost RightStick
+pref int pad.rumble 0
 SCN
 cat > "$work/read.scn" <<'SCN'
 scene 0
@@ -27,6 +29,8 @@ expect pref string LicensePlate "DT 26"
 expect pref float Comet_FrontCamber 3.5
 expect pref int coin7 1
 expect pref string key.boost G
+expect pref string pad.boost RightStick
+expect pref int pad.rumble 0
 SCN
 "$game" --headless --prefs "$work/a.db" --script "$work/write.scn" >/dev/null || fail "writing the save"
 "$game" --prefs "$work/a.db" --export-save "$work/save.json" >/dev/null || fail "--export-save"

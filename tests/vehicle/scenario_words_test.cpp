@@ -16,7 +16,8 @@ TEST(GameScenarioWords, UsageErrorsNameTheLine) {
     const char* message;
   } cases[] = {
       {"expect car velocity > 3\n",
-       "t.scn:1: car value must be speed, gear, rpm, fuel, engine, dent, sparks, crashsounds or repaired, got "
+       "t.scn:1: car value must be speed, gear, rpm, fuel, engine, dent, sparks, crashsounds, repaired, tcs, "
+       "handbrake or boost, got "
        "'velocity'"},
       {"expect car speed ~ 3\n", "t.scn:1: comparison must be one of < <= = >= >, got '~'"},
       {"expect car speed > fast\n", "t.scn:1: the car value must be a number, got 'fast'"},

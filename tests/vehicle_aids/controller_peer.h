@@ -25,6 +25,7 @@ class VKT_CarControllerTestPeer {
   void OtherSounds() { c.OtherSounds(); }
   void ReversingSound() { c.ReversingSound(); }
   void PlayGearShiftSound() { c.PlayGearShiftSound(); }
+  void PlayEngineStartSound() { c.PlayEngineStartSound(); }
   void TurboSoundStep() { c.TurboSoundStep(); }
   void BoostSoundStep(bool boosting) { c.BoostSoundStep(boosting); }
   void FeedGroundHits(std::function<bool(const VKT_WheelCollider&, engine::WheelHit&)> f) {

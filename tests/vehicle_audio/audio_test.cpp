@@ -110,6 +110,29 @@ TEST(CarAudio, SourceSettingsAtCreation) {
   EXPECT_EQ(own.car->engineSoundLowOff->clip().get(), own.car->engineClipLowOff.get());
 }
 
+// The player's engine volume is the engine bus: every layer, the idle, the turbo, the boost hiss
+// and the blow-off; the rest (wind, brakes, the beeper) goes with the effects.
+TEST(CarAudio, EngineVoicesAreOnTheEngineBusAndTheRestOnTheEffectsBus) {
+  const std::vector<std::string> engine_voices = {kHigh, kMed, kLow, kHighOff, kMedOff, kLowOff, kIdle,
+                                                  kNOS,  kBlow, kTurbo};
+  LooseCar l(AT::ThreeSource, true, true);
+  const engine::SceneObject* all = VKT_AudioSourceFactory::Container(l.car->object());
+  ASSERT_NE(all, nullptr);
+  for (const engine::Node* n : all->node().children()) {
+    const std::string& name = n->object().name();
+    const auto* s = n->object().get_component<engine::AudioSource>();
+    ASSERT_NE(s, nullptr) << name;
+    const bool is_engine = std::find(engine_voices.begin(), engine_voices.end(), name) != engine_voices.end();
+    EXPECT_EQ(s->bus, is_engine ? VKT_AudioSourceFactory::kEngineBus : VKT_AudioSourceFactory::kEffectsBus) << name;
+  }
+  l.peer().PlayEngineStartSound();
+  ASSERT_TRUE(l.car->engineStartSound);
+  EXPECT_EQ(l.car->engineStartSound->bus, VKT_AudioSourceFactory::kEngineBus);
+  l.peer().PlayGearShiftSound();
+  ASSERT_TRUE(l.car->gearShiftingSound);
+  EXPECT_EQ(l.car->gearShiftingSound->bus, VKT_AudioSourceFactory::kEffectsBus);
+}
+
 TEST(CarAudio, LayerWeightsAcrossTheRevRange) {
   LooseCar l(AT::ThreeSource);
   Ctl& c = *l.car;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine::sdl {
@@ -14,8 +15,39 @@ constexpr float kMouseLook = 0.25f;       // degrees per pixel
 float axis_value(Sint16 v) { return v < 0 ? static_cast<float>(v) / 32768.0f : static_cast<float>(v) / 32767.0f; }
 }  // namespace
 
+SdlInput::SdlInput(Input& input) : input_(input) {
+  input_.set_rumble_sink([this](const Rumble& r) {
+    const auto motor = [](float v) { return static_cast<Uint16>(std::lround(clamp01(v) * 65535.0f)); };
+    const auto ms = static_cast<Uint32>(std::lround(r.seconds * 1000.0f));
+    // A pad without motors answers -1; there is nothing to do about it.
+    for (auto& [id, c] : controllers_)
+      SDL_GameControllerRumble(static_cast<SDL_GameController*>(c), motor(r.low), motor(r.high), ms);
+  });
+}
+
 SdlInput::~SdlInput() {
+  input_.set_rumble_sink(nullptr);
   for (auto& [id, c] : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
+}
+
+PadButton SdlInput::pad_button_for(int b) {
+  switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+    case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+    case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+    case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PadButton::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PadButton::RightStick;
+    default: return PadButton::None;
+  }
 }
 
 Key SdlInput::key_for_scancode(int sc) {
@@ -43,28 +75,33 @@ Key SdlInput::key_for_scancode(int sc) {
   }
 }
 
-void SdlInput::set(Key k, bool kb, bool down) {
+void SdlInput::set(Key k, bool down) {
   if (k == Key::None) return;
-  const int i = static_cast<int>(k);
-  (kb ? keyboard_ : pad_)[i] = down;
-  // The key is down while either the keyboard or a controller holds it.
-  input_.set_key(k, keyboard_[i] || pad_[i]);
+  keyboard_[static_cast<int>(k)] = down;
+  input_.set_key(k, down);
+}
+
+void SdlInput::set_pad(PadButton b, bool down) {
+  if (b == PadButton::None) return;
+  int& n = pad_[static_cast<int>(b)];
+  n = std::max(0, n + (down ? 1 : -1));
+  input_.set_pad_button(b, n > 0);
 }
 
 void SdlInput::handle(const void* sdl_event, bool keyboard_to_game, int window_w, int window_h) {
   const auto& ev = *static_cast<const SDL_Event*>(sdl_event);
   switch (ev.type) {
     case SDL_KEYDOWN:
-      if (keyboard_to_game && !ev.key.repeat) set(key_for_scancode(ev.key.keysym.scancode), true, true);
+      if (keyboard_to_game && !ev.key.repeat) set(key_for_scancode(ev.key.keysym.scancode), true);
       break;
     case SDL_KEYUP:
-      set(key_for_scancode(ev.key.keysym.scancode), true, false);
+      set(key_for_scancode(ev.key.keysym.scancode), false);
       break;
     case SDL_WINDOWEVENT:
       // Keys released while the window was away would otherwise stay down.
       if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
         for (int i = 0; i < static_cast<int>(Key::Count); ++i)
-          if (keyboard_[i]) set(static_cast<Key>(i), true, false);
+          if (keyboard_[i]) set(static_cast<Key>(i), false);
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -94,8 +131,9 @@ void SdlInput::handle(const void* sdl_event, bool keyboard_to_game, int window_w
         left_trigger_ = right_trigger_ = 0.0f;
         right_stick_ = {0, 0};
         input_.set_look_rate({0, 0});
-        for (int i = 0; i < static_cast<int>(Key::Count); ++i)
-          if (pad_[i]) set(static_cast<Key>(i), false, false);
+        // What the pad held is let go; another pad keeps what it holds itself.
+        for (PadButton b : held_by_[ev.cdevice.which]) set_pad(b, false);
+        held_by_.erase(ev.cdevice.which);
       }
       break;
     case SDL_CONTROLLERAXISMOTION: {
@@ -123,21 +161,14 @@ void SdlInput::handle(const void* sdl_event, bool keyboard_to_game, int window_w
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       const bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
-      switch (ev.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_A: set(Key::Space, false, down); break;             // handbrake
-        case SDL_CONTROLLER_BUTTON_X: set(Key::F, false, down); break;                 // boost
-        case SDL_CONTROLLER_BUTTON_Y: set(Key::C, false, down); break;                 // camera view
-        case SDL_CONTROLLER_BUTTON_B: set(Key::R, false, down); break;                 // reset the car
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: set(Key::LeftShift, false, down); break;  // gear up
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: set(Key::LeftControl, false, down); break; // gear down
-        case SDL_CONTROLLER_BUTTON_BACK: set(Key::L, false, down); break;              // headlights
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: set(Key::Q, false, down); break;         // indicators
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: set(Key::E, false, down); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: set(Key::K, false, down); break;           // high beam
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: set(Key::N, false, down); break;         // neutral
-        case SDL_CONTROLLER_BUTTON_START: set(Key::Escape, false, down); break;        // pause
-        default: break;
-      }
+      const PadButton b = pad_button_for(ev.cbutton.button);
+      if (b == PadButton::None) break;
+      std::vector<PadButton>& held = held_by_[ev.cbutton.which];
+      const auto at = std::find(held.begin(), held.end(), b);
+      if (down == (at != held.end())) break;  // already held (or not held) by this pad
+      if (down) held.push_back(b);
+      else held.erase(at);
+      set_pad(b, down);
       break;
     }
     default:

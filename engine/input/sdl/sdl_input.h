@@ -5,11 +5,12 @@
 //   touch        each finger becomes an engine::Touch in window pixels, Began -> Moved/Stationary ->
 //                Ended (an ended touch is seen for one frame, then dropped)
 //   controllers  left stick X holds "Horizontal"; the triggers hold "Vertical" (right positive, left
-//                negative); the right stick turns the camera (Input::look). Buttons stand for keys:
-//                A Space (handbrake), X F (boost), Y C (camera view), B R (reset), right/left
-//                shoulder LeftShift/LeftControl (gear up/down), Back L (lights), d-pad left/right
-//                Q/E (indicators), up K (high beam), down N (neutral), Start Escape (pause). Inside
-//                a small dead zone the axes are released, so the keyboard drives them again.
+//                negative); the right stick turns the camera (Input::look). Buttons become
+//                engine::PadButton presses (any pad), and each stands for the key Input binds it
+//                to (see input.h). Inside a small dead zone the axes are released, so the
+//                keyboard drives them again.
+//   rumble       Input::rumble() requests go to every open controller that can rumble
+//                (SDL_GameControllerRumble); one without motors ignores them.
 //   mouse        moved with the right button held, it turns the camera (Input::look); otherwise
 //                the window hands it to the interface as a pointer.
 
@@ -23,7 +24,7 @@ namespace engine::sdl {
 
 class SdlInput {
  public:
-  explicit SdlInput(Input& input) : input_(input) {}
+  explicit SdlInput(Input& input);
   ~SdlInput();
   SdlInput(const SdlInput&) = delete;
   SdlInput& operator=(const SdlInput&) = delete;
@@ -38,12 +39,17 @@ class SdlInput {
 
   // SDL scancode to engine::Key; Key::None for keys the game does not name.
   static Key key_for_scancode(int scancode);
+  // SDL_GameControllerButton to engine::PadButton; PadButton::None for the others.
+  static PadButton pad_button_for(int sdl_button);
 
  private:
-  void set(Key k, bool kb, bool down);
+  void set(Key k, bool down);
+  void set_pad(PadButton b, bool down);
   Input& input_;
   bool keyboard_[static_cast<int>(Key::Count)] = {};
-  bool pad_[static_cast<int>(Key::Count)] = {};
+  // Per button, how many controllers hold it (two pads may hold the same button).
+  int pad_[static_cast<int>(PadButton::Count)] = {};
+  std::map<int, std::vector<PadButton>> held_by_;  // instance id -> buttons it holds
   std::map<std::int64_t, Touch> touches_;  // by finger id
   std::map<std::int64_t, int> touch_ids_;  // finger id -> small Touch::id
   int next_touch_id_ = 0;

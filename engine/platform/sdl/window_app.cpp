@@ -12,6 +12,7 @@
 #include "engine/input/sdl/sdl_input.h"
 #include "engine/platform/log.h"
 #include "engine/platform/screenshot.h"
+#include "engine/render/display.h"
 #include "engine/ui/imgui/interface_pass.h"
 
 namespace engine {
@@ -19,27 +20,21 @@ namespace engine {
 namespace {
 
 WindowFrameStats g_stats;
-bool g_shadows = true;
-float g_render_scale = 1.0f;
-gl::SceneRenderer* g_renderer = nullptr;
 
 // The window as one of the engine's systems: it delivers the interface's clicks in the input
 // phase and draws in the drawing phase.
 class WindowSystem : public System {
  public:
+  // The swap interval the window was opened with holds until the display settings change.
   WindowSystem(Engine& e, SDL_Window* w, SDL_GLContext ctx) : e_(e), window_(w), ui_(w, ctx) {
-    renderer_.set_shadows_enabled(g_shadows);
-    renderer_.set_render_scale(g_render_scale);
-    g_renderer = &renderer_;
+    apply_display(false);
     e_.add_system(this);
   }
-  ~WindowSystem() override {
-    e_.remove_system(this);
-    g_renderer = nullptr;
-  }
+  ~WindowSystem() override { e_.remove_system(this); }
 
   void frame_input() override { ui_.deliver(); }
   void draw() override {
+    if (display_settings_revision() != applied_revision_) apply_display(true);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     if (w <= 0 || h <= 0) return;  // minimised
@@ -62,8 +57,19 @@ class WindowSystem : public System {
   }
 
  private:
+  void apply_display(bool with_vsync) {
+    const DisplaySettings& d = display_settings();
+    renderer_.set_shadows_enabled(d.shadow_map_size > 0);
+    if (d.shadow_map_size > 0) renderer_.set_shadow_map_size(d.shadow_map_size);
+    renderer_.set_render_scale(d.render_scale);
+    renderer_.set_draw_distance(d.draw_distance_m);
+    if (with_vsync) SDL_GL_SetSwapInterval(d.vsync ? 1 : 0);
+    applied_revision_ = display_settings_revision();
+  }
+
   Engine& e_;
   SDL_Window* window_;
+  std::uint64_t applied_revision_ = 0;
   gl::SceneRenderer renderer_;
   ui_imgui::InterfacePass ui_;
   int drawn_w_ = 0, drawn_h_ = 0;
@@ -81,13 +87,15 @@ int no_display(const char* why) {
 WindowFrameStats last_window_stats() { return g_stats; }
 
 void set_window_shadows(bool on) {
-  g_shadows = on;
-  if (g_renderer) g_renderer->set_shadows_enabled(on);
+  DisplaySettings d = display_settings();
+  if (on != (d.shadow_map_size > 0)) d.shadow_map_size = on ? 1024 : 0;
+  set_display_settings(d);
 }
 
 void set_window_render_scale(float scale) {
-  g_render_scale = scale;
-  if (g_renderer) g_renderer->set_render_scale(scale);
+  DisplaySettings d = display_settings();
+  d.render_scale = scale;
+  set_display_settings(d);
 }
 
 int run_windowed(Engine& e, const WindowOptions& o, const std::function<bool(Engine&)>& per_frame) {

@@ -27,7 +27,7 @@ class Engine;
 struct WindowOptions {
   int width = 1280, height = 720;  // window size in screen pixels
   bool fullscreen = false;         // desktop full screen
-  bool vsync = true;
+  bool vsync = true;                // until the display settings change (engine/render/display.h)
   int frame_cap = 0;               // frames per second at most; 0: no cap
   float fixed_frame_time = 0.0f;   // seconds each frame advances the game by; 0: as measured
 };
@@ -47,10 +47,12 @@ struct WindowFrameStats {
 };
 WindowFrameStats last_window_stats();
 
-// Switches the world's shadow map on or off in the running window (and in windows opened later).
+// Shortcuts to engine::set_display_settings (engine/render/display.h), which the window applies
+// before its next frame and keeps for windows opened later:
+// the world's shadow map on (1024 texels, or the size already set) or off;
 void set_window_shadows(bool on);
-// Draws the world at this fraction of the window's pixels on each side (0.25..1, scaled up to the
-// window; the interface stays at full size), in the running window and in windows opened later.
+// the world drawn at this fraction of the window's pixels on each side (0.25..1, scaled up to the
+// window; the interface stays at full size).
 void set_window_render_scale(float scale);
 
 }  // namespace engine

@@ -115,6 +115,50 @@ TEST_F(Mixer, ListenerVolumeScalesEverythingAndZeroIsSilence) {
   EXPECT_EQ(m.listener_volume(), 1.0f);
 }
 
+TEST_F(Mixer, BusGainsScaleTheirSourcesAndTheMasterGainJoinsTheListenerVolume) {
+  // Two level-0.5 sources, one on bus 0 and one on bus 1, both 2-D: 0.5 + 0.5 = 1.0 at full gains
+  // (the limiter bends it; so the cases stay below its 0.7 threshold with one side quietened).
+  AudioSource& a = source(level(0.3f));
+  AudioSource& b = source(level(0.3f));
+  b.bus = 1;
+  struct Case { float master, bus0, bus1, listener, expected; };
+  const Case cases[] = {
+      {1, 1, 1, 1, 0.6f},        // 0.3 + 0.3
+      {1, 0, 1, 1, 0.3f},        // bus 0 silent: only b
+      {1, 1, 0.5f, 1, 0.45f},    // 0.3 + 0.3 * 0.5
+      {0.5f, 1, 1, 1, 0.3f},     // the master halves the mix
+      {0.5f, 1, 1, 0.5f, 0.15f}, // and the listener volume halves it again: neither overwrites the other
+      {0, 1, 1, 1, 0.0f},        // master 0 is silence
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "master " << c.master << " buses " << c.bus0 << "/" << c.bus1 << " listener "
+                                    << c.listener);
+    m.set_master_gain(c.master);
+    m.set_bus_gain(0, c.bus0);
+    m.set_bus_gain(1, c.bus1);
+    set_listener_volume(c.listener);
+    frame();
+    const auto out = render(m, 2048);  // past the one-block ramp
+    EXPECT_NEAR(out[2 * 1500], c.expected, 1e-4f);
+  }
+  // Out of range is clamped, NaN silent, an unknown bus ignored; a source on a bus that does not
+  // exist is heard through bus 0.
+  m.set_master_gain(3.0f);
+  EXPECT_EQ(m.master_gain(), 1.0f);
+  m.set_bus_gain(1, std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(m.bus_gain(1), 0.0f);
+  m.set_bus_gain(AudioMixer::kBusCount, 0.5f);
+  m.set_bus_gain(-1, 0.5f);
+  EXPECT_EQ(m.bus_gain(AudioMixer::kBusCount), 0.0f);
+  m.set_bus_gain(0, 0.5f);
+  set_listener_volume(1.0f);
+  b.bus = 99;
+  frame();
+  const auto out = render(m, 2048);
+  EXPECT_NEAR(out[2 * 1500], 0.3f, 1e-4f) << "both at bus 0's half gain";
+  (void)a;
+}
+
 TEST_F(Mixer, PitchScalesTheFrequency) {
   // A 440 Hz tone: 440 rising zero crossings a second at pitch 1. A clip recorded at 24 kHz
   // plays at its own rate, so at pitch 1 it is still 440 Hz.

@@ -57,6 +57,8 @@ TEST(ScenarioParse, UsageErrorsNameTheLine) {
       {"wait soon\n", "t.scn:1: the time must be a number, got 'soon'"},
       {"wait -1\n", "t.scn:1: the time must not be negative"},
       {"# comment\n\npress Hyperspace\n", "t.scn:3: unknown key 'Hyperspace'"},
+      {"press pad Turbo\n", "t.scn:1: unknown pad button 'Turbo'"},
+      {"up pod A\n", "t.scn:1: expected 'pad BUTTON' or a key, got 'pod'"},
       {"expect text Cashtext \"12,000 $\n", "t.scn:1: unterminated quote"},
       {"pref int Cash 12.5\n", "t.scn:1: an int preference value must be a whole number, got '12.5'"},
       {"pref int Cash 99999999999\n", "t.scn:1: an int preference value must fit in 32 bits"},

@@ -20,6 +20,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/screenshot.h"
 #include "engine/platform/sdl/window_app.h"
+#include "engine/render/display.h"
 #include "tests/engine/window/test_scene.h"
 
 namespace {
@@ -200,4 +201,38 @@ TEST_F(SceneFrame, HalfRenderScaleShowsTheSamePictureAtTheWindowsSize) {
     EXPECT_NEAR(a.b, b.b, 12.0f);
   }
   EXPECT_TRUE(reddish(half.around(px_x({0, 2.5f, 18}), px_y({0, 2.5f, 18}))));
+}
+
+// The player's picture settings reach the running window before its next frame: shadows off and
+// back on at another size, a nearer draw distance, the swap interval, the render scale.
+TEST_F(SceneFrame, DisplaySettingsApplyToTheNextFrame) {
+  engine::Engine e;
+  basic_world(e);  // a sun with shadows
+  add_mesh(e, "Box", box_mesh({4, 4, 4}), engine::Material::make("Red", {0.9f, 0.1f, 0.1f, 1}), {0, 2, 20});
+  add_mesh(e, "Far", box_mesh({4, 4, 4}), engine::Material::make("Red", {0.9f, 0.1f, 0.1f, 1}), {0, 2, 120});
+  const engine::DisplaySettings was = engine::display_settings();
+  std::vector<engine::WindowFrameStats> seen;
+  Picture pic;
+  const bool drawn = run(e, "scene_frame_display.png", 6, pic, [&](int frame, const engine::WindowFrameStats& st) {
+    seen.push_back(st);
+    engine::DisplaySettings d = engine::display_settings();
+    if (frame == 1) d.shadow_map_size = 0;
+    if (frame == 2) {
+      d.shadow_map_size = 4096;
+      d.draw_distance_m = 60.0f;  // the far box (120 m) is left out
+      d.vsync = true;
+    }
+    if (frame == 4) d.render_scale = 0.5f;
+    engine::set_display_settings(d);
+  });
+  engine::set_display_settings(was);
+  if (!drawn) GTEST_SKIP() << "no OpenGL 3.3 display";
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_TRUE(seen[0].shadows) << "on at first (1024)";
+  EXPECT_FALSE(seen[1].shadows) << "off from the frame after the change";
+  EXPECT_EQ(seen[1].shadow_draw_calls, 0);
+  EXPECT_TRUE(seen[2].shadows) << "back on, at 4096";
+  EXPECT_GT(seen[2].culled, seen[1].culled) << "the far box past the draw distance";
+  EXPECT_EQ(seen[5].width, kW) << "the window keeps its size at half render scale";
+  EXPECT_TRUE(reddish(pic.around(px_x({0, 2.5f, 18}), px_y({0, 2.5f, 18})))) << "and still shows the near box";
 }
