@@ -126,11 +126,15 @@ float VKT_AIDriver::Track(const Vec3& pos) {
   const Vec3 d = b - a;
   const float len = glm::length(d);
   chord_ = len > 0.0f ? std::clamp(glm::dot(flat(pos) - a, d / len), 0.0f, len) : len;
+  // Off its way across: from the chord (the next lane may start well away, round a corner).
+  off = glm::length(flat(pos) - (len > 0.0f ? a + d * (chord_ / len) : a));
   // On the next lane once past its first metre (or at the chord's end).
-  const float s_next = net.Project(next_, pos, &off);
+  float off_next = 0.0f;
+  const float s_next = net.Project(next_, pos, &off_next);
   if (chord_ >= len - 0.5f || (s_next > 1.0f && s_next < 6.0f)) {
     Release();
     TakeLane(next_, s_next);
+    off = off_next;
   }
   return off;
 }
