@@ -141,11 +141,12 @@ bool VKT_TrafficRecycler::Recycle() {
   const engine::SceneObject* player = net->Player();
   if (!player || !player->active_in_hierarchy()) return false;
   const Vec3 at = player->node().position();
-  // Where the player is going: along its velocity when moving, else the way it faces.
-  Vec3 heading = flat(player->node().forward());
-  if (const engine::RigidBody* b = player->get_component<engine::RigidBody>(); b && glm::length(flat(b->velocity())) > 3.0f)
-    heading = flat(b->velocity());
-  heading = glm::length(heading) > 1e-4f ? glm::normalize(heading) : Vec3{0, 0, 1};
+  // Where the player is going: along its velocity. A player's car that stands gets no more
+  // traffic: the cars brought to it would only queue behind it (it may stand in a junction).
+  const engine::RigidBody* body = player->get_component<engine::RigidBody>();
+  const Vec3 velocity = body ? flat(body->velocity()) : Vec3{0, 0, 0};
+  if (glm::length(velocity) < standingSpeed) return false;
+  const Vec3 heading = glm::normalize(velocity);
 
   drivers_.clear();
   for (engine::Node* n : node().children())

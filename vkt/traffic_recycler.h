@@ -10,12 +10,14 @@
 // moves nothing. It moves only cars of its own children and only onto the lanes of the scene's
 // VKT_LaneNetwork, so whatever the lanes leave out (the circuit) stays free of traffic.
 //
-// Every `interval` seconds at most one car is moved, the farthest one that qualifies:
+// Every `interval` seconds, while the player's car moves (at `standingSpeed` or faster: cars brought
+// to a car that stands, maybe in a junction, would only queue behind it), at most one car is
+// moved, the farthest one that qualifies:
 //   a car qualifies   further than `farDistance` from the player and not seen
 //   it goes to        a point of a lane between `nearMin` and `nearMax` from the player, not seen,
 //                     at least `clearance` from every other car and the player, and at least
 //                     `endClearance` from either end of its lane (not in a junction); among those,
-//                     the one most ahead of the player's heading, then facing towards the player
+//                     the one most ahead of where the player is going, then facing towards it
 //                     (oncoming traffic is met, traffic going the same way is caught up)
 //   seen              inside the view of the camera that draws the world (its field of view with a
 //                     margin, up to its far clip or the fog's end) with nothing solid on the line
@@ -41,6 +43,7 @@ class VKT_TrafficRecycler : public engine::Behaviour {
   float endClearance = 8.0f;   // m from either end of the lane
   float interval = 0.5f;       // s between moves
   float viewMargin = 8.0f;     // degrees added to each half angle of the camera's view
+  float standingSpeed = 3.0f;  // m/s: a slower player's car gets no cars brought to it
   std::uint32_t seed = 1;      // breaks ties between equally good places
 
   // What the drawing camera sees, for the rule below; tests make their own.

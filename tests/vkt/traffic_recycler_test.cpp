@@ -9,6 +9,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
 #include "scenes/living_world.h"
@@ -31,6 +32,9 @@ struct Street : ::testing::Test {
   engine::SceneObject* player = nullptr;
   VKT_TrafficRecycler* recycler = nullptr;
   VKT_LaneNetwork* net = nullptr;
+  engine::RigidBody* body = nullptr;
+  // The player's car driving north (the recycler brings no cars to a car that stands).
+  void drive_north() { body->set_velocity({0, 0, 8}); }
 
   void SetUp() override {
     engine::set_log_quiet(true);
@@ -50,7 +54,10 @@ struct Street : ::testing::Test {
         << error;
     player = &e.create_object("PlayerCar");
     player->set_tag("Player");
+    player->node().set_position({0, 0.1f, 0});
     player->add_component<engine::BoxCollider>(Vec3{1.8f, 1.4f, 4.2f}).set_center({0, 0.7f, 0});
+    body = &player->add_component<engine::RigidBody>();
+    body->set_use_gravity(false);
     auto& cam = e.create_object("Camera");
     cam.node().set_position({0, 2, -6});
     cam.add_component<engine::Camera>();
@@ -87,6 +94,7 @@ TEST_F(Street, FarUnseenCarsComeNearOutOfSightSeenOrNearOnesStay) {
   run(2);  // the drivers take their lanes
 
   for (int pass = 0; pass < 4; ++pass) {
+    drive_north();
     recycler->Recycle();
     run(1);  // the lanes' snapshot of the cars sees the new places
   }
@@ -115,16 +123,22 @@ TEST_F(Street, FarUnseenCarsComeNearOutOfSightSeenOrNearOnesStay) {
   }
 }
 
-// With the traffic switched off (a race switches the AICars root off) nothing is moved; once it
-// is back on, the far unseen car is.
-TEST_F(Street, NothingMovesWhileTheTrafficIsSwitchedOff) {
+// With the traffic switched off (a race switches the AICars root off) nothing is moved, nor while
+// the player's car stands; once the traffic is back on and the player drives, the far unseen car
+// is moved.
+TEST_F(Street, NothingMovesWhileTheTrafficIsSwitchedOffOrThePlayerStands) {
   engine::SceneObject& far = car_at({-3.5f, 0, -280}, 180);
   run(2);
   recycler->interval = 0.5f;
   traffic->set_active(false);
+  drive_north();
   run(100);  // 2 s
-  EXPECT_EQ(recycler->moves(), 0);
+  EXPECT_EQ(recycler->moves(), 0) << "switched off";
   traffic->set_active(true);
+  body->set_velocity({0, 0, 0});
+  run(100);
+  EXPECT_EQ(recycler->moves(), 0) << "the player's car stands";
+  drive_north();
   run(100);
   EXPECT_EQ(recycler->moves(), 1);
   EXPECT_LT(flat_distance(far.node().position(), player->node().position()), recycler->nearMax + 1.0f);
