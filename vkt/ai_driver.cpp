@@ -184,7 +184,8 @@ void VKT_AIDriver::PlaceOnLane(int lane, float s) {
   TakeLane(lane, s);
   mode_ = Mode::Driving;
   if (car->direction == -1) car->start_routine("ChangeGear", 0);
-  stuck_ = lost_ = reversing_ = trouble_ = 0.0f;
+  stuck_ = lost_ = reversing_ = trouble_ = noProgress_ = 0.0f;
+  progressAt_ = p;
   ++placed_;
 }
 
@@ -253,7 +254,15 @@ void VKT_AIDriver::on_physics_step() {
 
   // --- stuck? ---
   const bool wants = target > 2.0f;
-  const bool still = v < 0.6f;
+  // Still: slow, or getting nowhere (a car that rocks against a post or creeps with its wheels
+  // spinning never stays slow for long, but stays where it is).
+  if (!wants || glm::length(flat(pos - progressAt_)) > 1.5f) {
+    progressAt_ = pos;
+    noProgress_ = 0.0f;
+  } else {
+    noProgress_ += dt;
+  }
+  const bool still = v < 0.6f || noProgress_ > stuckSeconds;
   // Trouble lasts from the first time it got stuck until it has got 20 m away from that spot.
   if (trouble_ > 0.0f) {
     trouble_ += dt;
