@@ -254,15 +254,16 @@ void VKT_AIDriver::on_physics_step() {
 
   // --- stuck? ---
   const bool wants = target > 2.0f;
-  // Still: slow, or getting nowhere (a car that rocks against a post or creeps with its wheels
-  // spinning never stays slow for long, but stays where it is).
+  // Still: slow, or getting nowhere for three times as long (a car that rocks against a post or
+  // creeps with its wheels spinning never stays slow for long, but stays where it is; a queue
+  // that creeps gets further than that).
   if (!wants || glm::length(flat(pos - progressAt_)) > 1.5f) {
     progressAt_ = pos;
     noProgress_ = 0.0f;
   } else {
     noProgress_ += dt;
   }
-  const bool still = v < 0.6f || noProgress_ > stuckSeconds;
+  const bool still = v < 0.6f || noProgress_ > 3.0f * stuckSeconds;
   // Trouble lasts from the first time it got stuck until it has got 20 m away from that spot.
   if (trouble_ > 0.0f) {
     trouble_ += dt;

@@ -100,7 +100,7 @@ class VKT_AIDriver : public engine::Behaviour {
   double waitingSince_ = -1.0;  // game time it came to wait at the end of lane_ (-1: not waiting)
   float trouble_ = 0.0f;      // s since it first got stuck near stuckAt_ (0: no trouble)
   engine::Vec3 stuckAt_{0, 0, 0};
-  engine::Vec3 progressAt_{0, 0, 0};  // where it last made 1.5 m of headway while wanting to move
+  engine::Vec3 progressAt_{0, 0, 0};  // where it last got 1.5 m further while wanting to move
   float noProgress_ = 0.0f;           // s since
   float lastSteer_ = 0.0f;
   int resets_ = 0, placed_ = 0;

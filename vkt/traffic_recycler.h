@@ -43,7 +43,7 @@ class VKT_TrafficRecycler : public engine::Behaviour {
   float endClearance = 8.0f;   // m from either end of the lane
   float interval = 0.5f;       // s between moves
   float viewMargin = 8.0f;     // degrees added to each half angle of the camera's view
-  float standingSpeed = 3.0f;  // m/s: a slower player's car gets no cars brought to it
+  float standingSpeed = 1.5f;  // m/s: a slower player's car gets no cars brought to it
   std::uint32_t seed = 1;      // breaks ties between equally good places
 
   // What the drawing camera sees, for the rule below; tests make their own.
