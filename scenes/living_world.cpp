@@ -26,6 +26,7 @@
 #include "vehicle/car_controller.h"
 #include "vkt/ai_driver.h"
 #include "vkt/lane_network.h"
+#include "vkt/traffic_recycler.h"
 #include "vkt/trailer.h"
 #include "vkt/wheel_collider.h"
 #include "world/lighting_rig.h"
@@ -208,6 +209,13 @@ engine::SceneObject& build_traffic(const json& entry, engine::SceneObject* into)
       clear.push_back(xz(entry["clear_of"][i], "traffic.clear_of[" + std::to_string(i) + "]"));
   const float clear_r = number(entry, "clear_radius_m", 40.0f, "traffic");
   const unsigned seed = static_cast<unsigned>(number(entry, "seed", 7, "traffic"));
+  // Far cars come back round the player (0: they stay where they drive).
+  const float recycle_beyond = number(entry, "recycle_beyond_m", 320.0f, "traffic");
+  if (recycle_beyond > 0.0f && !root.get_component<VKT_TrafficRecycler>()) {
+    auto& r = root.add_component<VKT_TrafficRecycler>();
+    r.farDistance = recycle_beyond;
+    r.seed = seed;
+  }
   // Spread over the lanes: every stride-th lane from a seeded start, in the middle of it.
   const int lanes = static_cast<int>(net->lanes.size());
   const int stride = std::max(1, lanes / std::max(count, 1));
@@ -554,6 +562,7 @@ BuildStep read_traffic(Entry& e) {
   for (int n = first; n <= last; ++n) entry["vehicles"].push_back(n);
   entry["seed"] = e.integer("seed", 0, 1000000, 7);
   entry["clear_radius_m"] = e.number("clear_radius", 0, 1000, 40);
+  entry["recycle_beyond_m"] = e.number("recycle_beyond", 0, 5000, 320);
   const std::vector<std::string> clear = e.has("clear_of") ? e.refs("clear_of", "", 0) : std::vector<std::string>{};
   return [=](Build& b, engine::SceneObject& self) {
     b.shared<LivingBuild>().traffic.push_back({&self, entry, clear});

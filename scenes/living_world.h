@@ -51,8 +51,10 @@ void add_hud_controls(engine::SceneObject& hud);
 //   street_lamp   at [x, z], yaw (the arm's direction), height (7.5 m), arm (2 m)
 //   trailer       at [x, z], yaw: the trailer with its hitch trigger in front of its tow eye
 //   traffic       count (20), first_vehicle..last_vehicle (1..15), seed (7), clear_of (ids of
-//                 entries no car starts within clear_radius (40 m) of); its object is the root
-//                 the cars go under (give it the tag "AICars")
+//                 entries no car starts within clear_radius (40 m) of), recycle_beyond (320 m:
+//                 cars further from the player and unseen are moved near it by the
+//                 VKT_TrafficRecycler on this object; 0: never); its object is the root the cars
+//                 go under (under the "AICars" root, which switches them off and on)
 //   lighting_rig  template ("LightDay" / "LightNight"), horizon, zenith, stars (0..1),
 //                 sun_rotation, sun_colour, sun_intensity, sun_shadows, fog_colour, clear_colour,
 //                 ambient_colour, fog_start, fog_end; street_lamps (true: the lamps' beams and

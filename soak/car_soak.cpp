@@ -10,8 +10,6 @@
 // and puts the car back on the road when it wanders off. Every game second the state is checked;
 // the first fault ends the run with status 1 and says what and when. Headless, 60 frames a second.
 
-#include <sys/resource.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +23,7 @@
 #include "engine/platform/log.h"
 #include "engine/render/particles.h"
 #include "scenes/test_track.h"
+#include "soak/soak_checks.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/car_probe.h"
 #include "vkt/audio_source_factory.h"
@@ -33,16 +32,9 @@
 namespace {
 
 using engine::Vec3;
+using soak::finite;
 
 constexpr float kFrame = 1.0f / 60.0f;
-
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-long peak_rss_kb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
 
 struct Soak {
   engine::Engine e;
@@ -50,7 +42,8 @@ struct Soak {
   std::mt19937 rng;
   double t = 0;    // game seconds
   bool ok = true;  // false once a check failed
-  int teleports = 0, crashes = 0, repairs = 0, errors_seen = 0;
+  soak::SoakChecks checks{"car_soak"};
+  int teleports = 0, crashes = 0, repairs = 0;
   std::size_t sources_at_start = 0, most_sources = 0, most_particles = 0;
   float top_speed = 0, deepest_dent = 0;
 
@@ -83,10 +76,7 @@ struct Soak {
     return n;
   }
 
-  bool fail(const std::string& what) {
-    std::printf("car_soak: at %.1f s of game time: %s\n", t, what.c_str());
-    return false;
-  }
+  bool fail(const std::string& what) const { return checks.fail(t, what); }
 
   // Every game second.
   bool check() {
@@ -108,12 +98,7 @@ struct Soak {
     const std::size_t n = particles();
     most_particles = std::max(most_particles, n);
     if (n > 5000) return fail(std::to_string(n) + " live particles on the car");
-    for (const engine::LogLine& l : engine::log_lines())
-      if (l.level == engine::LogLevel::Error) {
-        ++errors_seen;
-        std::printf("car_soak: error logged at %.1f s: %s\n", t, l.text.c_str());
-      }
-    engine::clear_log();
+    checks.errors(t);
     return true;
   }
 
@@ -167,7 +152,6 @@ int main(int argc, char** argv) {
   Soak s(seed);
   s.drive_for(1.0f);
   s.sources_at_start = s.sources();
-  long rss_after_warmup = 0;
   double next_crash = 60, next_repair = 45;
   while (s.ok && s.t < minutes * 60.0) {
     if (s.t >= next_crash) {
@@ -180,22 +164,12 @@ int main(int argc, char** argv) {
     }
     s.random_inputs();
     s.drive_for(s.uniform(0.5f, 3.0f));
-    if (!rss_after_warmup && s.t > 60) rss_after_warmup = peak_rss_kb();
+    s.checks.memory(s.t);
   }
-  const long rss = peak_rss_kb();
   std::printf("car_soak: %.0f s of game time, seed %u: %d crashes, %d repairs, %d returns to the road\n", s.t, seed,
               s.crashes, s.repairs, s.teleports);
   std::printf("  top speed %.0f km/h, deepest dent %.1f cm, audio sources %zu at the start and at most %zu,"
-              " at most %zu live particles, %d errors logged\n",
-              s.top_speed, s.deepest_dent, s.sources_at_start, s.most_sources, s.most_particles, s.errors_seen);
-  std::printf("  peak memory %.1f MB after the first minute, %.1f MB at the end\n", rss_after_warmup / 1024.0,
-              rss / 1024.0);
-  if (!s.ok) return 1;
-  if (rss_after_warmup && rss - rss_after_warmup > 64 * 1024) {
-    std::printf("car_soak: memory grew by %.1f MB after the first minute\n", (rss - rss_after_warmup) / 1024.0);
-    return 1;
-  }
-  if (s.errors_seen) return 1;
-  std::printf("car_soak: passed\n");
-  return 0;
+              " at most %zu live particles\n",
+              s.top_speed, s.deepest_dent, s.sources_at_start, s.most_sources, s.most_particles);
+  return s.checks.finish(s.ok);
 }

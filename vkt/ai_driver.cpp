@@ -57,8 +57,10 @@ void VKT_AIDriver::on_start() {
 
 void VKT_AIDriver::Release() {
   if (VKT_LaneNetwork* net = net_.get())
-    for (auto& j : net->junctions)
+    for (auto& j : net->junctions) {
       if (j.holder == id_) j.holder = 0;
+      if (j.first == id_) j.first = 0;
+    }
 }
 
 void VKT_AIDriver::on_disable() { Release(); }
@@ -73,7 +75,18 @@ void VKT_AIDriver::TakeLane(int lane, float s) {
   s_ = s;
   crossing_ = false;
   chord_ = 0.0f;
+  waitingSince_ = -1.0;
   next_ = PickNext(lane);
+  // The turn ahead stays the same until the next lane is taken: worked out once here.
+  turn_ = 180.0f;
+  turnRight_ = false;
+  if (next_ >= 0) {
+    const VKT_LaneNetwork& net = *net_;
+    const Vec3 d0 = net.DirectionAt(lane_, net.lanes[static_cast<std::size_t>(lane_)].length());
+    const Vec3 d1 = net.DirectionAt(next_, 0.0f);
+    turn_ = std::acos(std::clamp(glm::dot(d0, d1), -1.0f, 1.0f)) * engine::kRad2Deg;
+    turnRight_ = d0.z * d1.x - d0.x * d1.z > 0.0f;
+  }
 }
 
 int VKT_AIDriver::PickNext(int lane) {
@@ -97,14 +110,6 @@ Vec3 VKT_AIDriver::PathPoint(float ahead) const {
   return net.PointAt(next_, c - chord);
 }
 
-float VKT_AIDriver::TurnAngle() const {
-  if (next_ < 0) return 180.0f;
-  const VKT_LaneNetwork& net = *net_;
-  const Vec3 d0 = net.DirectionAt(lane_, net.lanes[static_cast<std::size_t>(lane_)].length());
-  const Vec3 d1 = net.DirectionAt(next_, 0.0f);
-  return std::acos(std::clamp(glm::dot(d0, d1), -1.0f, 1.0f)) * engine::kRad2Deg;
-}
-
 float VKT_AIDriver::Track(const Vec3& pos) {
   const VKT_LaneNetwork& net = *net_;
   const auto& L = net.lanes[static_cast<std::size_t>(lane_)];
@@ -121,35 +126,39 @@ float VKT_AIDriver::Track(const Vec3& pos) {
   const Vec3 d = b - a;
   const float len = glm::length(d);
   chord_ = len > 0.0f ? std::clamp(glm::dot(flat(pos) - a, d / len), 0.0f, len) : len;
+  // Off its way across: from the chord (the next lane may start well away, round a corner).
+  off = glm::length(flat(pos) - (len > 0.0f ? a + d * (chord_ / len) : a));
   // On the next lane once past its first metre (or at the chord's end).
-  const float s_next = net.Project(next_, pos, &off);
+  float off_next = 0.0f;
+  const float s_next = net.Project(next_, pos, &off_next);
   if (chord_ >= len - 0.5f || (s_next > 1.0f && s_next < 6.0f)) {
     Release();
     TakeLane(next_, s_next);
+    off = off_next;
   }
   return off;
 }
 
-float VKT_AIDriver::Headway(const Vec3& pos, const Vec3& fwd) const {
+VKT_AIDriver::Ahead VKT_AIDriver::Headway(const Vec3& pos, const Vec3& fwd) const {
   const Vec3 right{fwd.z, 0.0f, -fwd.x};
-  float best = senseRange + 1.0f;
-  auto consider = [&](const engine::SceneObject& o) {
-    const Vec3 rel = flat(o.node().position() - pos);
+  const Vec3 at = flat(pos);
+  const VKT_CarState* self = car_.get();
+  Ahead best{senseRange + 1.0f, nullptr};
+  for (const VKT_LaneNetwork::Spot& o : net_->Spots()) {
+    if (o.car == self) continue;
+    const Vec3 rel = o.at - at;
     const float along = glm::dot(rel, fwd);
-    if (along <= 0.5f || along > senseRange) return;
+    if (along <= 0.5f || along > senseRange) continue;
     // A box a lane wide, widening a little with distance (the road ahead bends, cars wander).
-    if (std::fabs(glm::dot(rel, right)) > 2.0f + 0.04f * along) return;
-    best = std::min(best, along);
-  };
-  for (const auto& r : net_->traffic)
-    if (const VKT_CarState* c = r.get(); c && c != car_.get() && c->object().active_in_hierarchy()) consider(c->object());
-  if (const engine::SceneObject* p = player_.get(); p && p->active_in_hierarchy()) consider(*p);
+    if (std::fabs(glm::dot(rel, right)) > 2.0f + 0.04f * along) continue;
+    if (along < best.gap) best = {along, &o};
+  }
   return best;
 }
 
 bool VKT_AIDriver::InPlayersSight(const Vec3& pos) const {
   const VKT_CarCamera* cam = engine::find_component<VKT_CarCamera>();
-  const engine::SceneObject* eye = cam ? &cam->object() : player_.get();
+  const engine::SceneObject* eye = cam ? &cam->object() : net_->Player();
   if (!eye) return false;
   const Vec3 rel = pos - eye->node().position();
   const float d = glm::length(rel);
@@ -175,8 +184,9 @@ void VKT_AIDriver::PlaceOnLane(int lane, float s) {
   TakeLane(lane, s);
   mode_ = Mode::Driving;
   if (car->direction == -1) car->start_routine("ChangeGear", 0);
-  stuck_ = lost_ = reversing_ = trouble_ = 0.0f;
-  ++resets_;
+  stuck_ = lost_ = reversing_ = trouble_ = noProgress_ = 0.0f;
+  progressAt_ = p;
+  ++placed_;
 }
 
 void VKT_AIDriver::on_physics_step() {
@@ -184,10 +194,6 @@ void VKT_AIDriver::on_physics_step() {
   VKT_LaneNetwork* net = net_.get();
   if (!car || !net || lane_ < 0 || !car->is_active_and_enabled()) return;
   const float dt = engine::Time::fixed_delta_time();
-  if (!player_ && playerLookup_-- <= 0) {
-    player_ = engine::find_with_tag("Player");
-    playerLookup_ = 250;  // every 5 s while the scene has none (a look-up walks every object)
-  }
 
   const Vec3 pos = node().position();
   const Vec3 fwd = unit_flat(node().forward());
@@ -199,24 +205,47 @@ void VKT_AIDriver::on_physics_step() {
   float target = net->ZoneLimit(pos, L.speed_kmh) / 3.6f;
   if (!crossing_) {
     const float to_end = L.length() - s_;
-    const float at_junction = (TurnAngle() > 30.0f ? turnSpeed : crossSpeed) / 3.6f;
+    const float at_junction = (turn_ > 30.0f ? turnSpeed : crossSpeed) / 3.6f;
     target = std::min(target, approach(at_junction, to_end - 2.0f, deceleration));
     if (L.junction >= 0) {
       auto& J = net->junctions[static_cast<std::size_t>(L.junction)];
       const double now = engine::Time::time();
-      // A holder that has not let go in 15 s is gone or stuck: the junction is free again.
+      // A holder that has not let go in 15 s is gone or stuck: the junction is free again. The
+      // first in line that has not been seen waiting for half a second has gone elsewhere.
       if (J.holder != 0 && J.holder != id_ && now - J.held_since > 15.0) J.holder = 0;
-      if (J.holder != 0 && J.holder != id_) {
+      if (J.first != 0 && J.first != id_ && now - J.first_seen > 0.5) J.first = 0;
+      const bool mine = J.holder == id_ || (J.holder == 0 && (J.first == 0 || J.first == id_));
+      if (!mine) {
         target = std::min(target, to_end < 1.0f ? 0.0f : approach(0.0f, to_end - 1.0f, deceleration));
+        if (to_end < 6.0f) {
+          // Waiting at the line: first come, first across, so a busy junction starves no one.
+          if (waitingSince_ < 0.0) waitingSince_ = now;
+          if (J.first == 0 || J.first == id_ || waitingSince_ < J.first_since) {
+            J.first = id_;
+            J.first_since = waitingSince_;
+          }
+          if (J.first == id_) J.first_seen = now;
+        }
       } else if (to_end < 6.0f) {
         if (J.holder != id_) J.held_since = now;
         J.holder = id_;  // claimed a little before the line, so no one else starts across
+        if (J.first == id_) J.first = 0;
+        waitingSince_ = -1.0;
       }
     }
   } else if (next_ >= 0) {
-    target = std::min(target, (TurnAngle() > 30.0f ? turnSpeed : crossSpeed) / 3.6f);
+    target = std::min(target, (turn_ > 30.0f ? turnSpeed : crossSpeed) / 3.6f);
   }
-  const float gap = Headway(pos, fwd);
+  // A player's car that stands in the way is waited behind, and is trouble from the first moment:
+  // if it does not move on, the car is reset past it like a car stuck any other way.
+  const Ahead ahead = Headway(pos, fwd);
+  const bool blocked = mode_ == Mode::Driving && ahead.spot && !ahead.spot->car && ahead.spot->speed < 0.5f &&
+                       ahead.gap < minGap + 4.0f && v < 1.0f;
+  if (blocked && trouble_ <= 0.0f) {
+    trouble_ = dt;
+    stuckAt_ = pos;
+  }
+  const float gap = ahead.gap;
   if (gap <= senseRange) {
     const float room = gap - minGap;
     target = std::min({target, std::max(0.0f, room) / timeGap, approach(0.0f, room, deceleration)});
@@ -225,7 +254,16 @@ void VKT_AIDriver::on_physics_step() {
 
   // --- stuck? ---
   const bool wants = target > 2.0f;
-  const bool still = v < 0.6f;
+  // Still: slow, or getting nowhere for three times as long (a car that rocks against a post or
+  // creeps with its wheels spinning never stays slow for long, but stays where it is; a queue
+  // that creeps gets further than that).
+  if (!wants || glm::length(flat(pos - progressAt_)) > 1.5f) {
+    progressAt_ = pos;
+    noProgress_ = 0.0f;
+  } else {
+    noProgress_ += dt;
+  }
+  const bool still = v < 0.6f || noProgress_ > 3.0f * stuckSeconds;
   // Trouble lasts from the first time it got stuck until it has got 20 m away from that spot.
   if (trouble_ > 0.0f) {
     trouble_ += dt;
@@ -263,6 +301,7 @@ void VKT_AIDriver::on_physics_step() {
       // Blocked: past whatever blocks it, at the start of the lane after this one.
       PlaceOnLane(next_ >= 0 ? next_ : lane_, next_ >= 0 ? 2.0f : s_);
     }
+    ++resets_;
     return;
   }
 
@@ -295,12 +334,10 @@ void VKT_AIDriver::on_physics_step() {
   // Lamps by the light of the scene; the indicator while turning across a junction.
   const bool dark = engine::Engine::current().lighting().ambient_intensity < 0.6f;
   car->lowBeamHeadLightsOn = dark;
-  const float turn = (!crossing_ && L.length() - s_ > 30.0f) ? 0.0f : TurnAngle();
+  const float turn = (!crossing_ && L.length() - s_ > 30.0f) ? 0.0f : turn_;
   using I = VKT_CarState::IndicatorsOn;
   if (turn > 30.0f && turn < 150.0f && next_ >= 0) {
-    const Vec3 d0 = net->DirectionAt(lane_, L.length()), d1 = net->DirectionAt(next_, 0.0f);
-    const float cross = d0.z * d1.x - d0.x * d1.z;  // > 0: the next lane goes off to the right
-    car->indicatorsOn = cross > 0.0f ? I::Right : I::Left;
+    car->indicatorsOn = turnRight_ ? I::Right : I::Left;
   } else {
     car->indicatorsOn = I::Off;
   }

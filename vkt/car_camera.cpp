@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/node.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
 #include "engine/physics/queries.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/camera.h"
@@ -46,6 +47,39 @@ void VKT_CarCamera::SetTarget(engine::SceneObject* t) {
   target = t;
   snap_ = true;
   measure_target();
+  load_ = nullptr;
+}
+
+// A body held by a joint to the target's own body: a hitched trailer. Its extent is measured once,
+// in its own space, when it is found.
+engine::SceneObject* VKT_CarCamera::find_load() {
+  engine::SceneObject* t = target.get();
+  const engine::RigidBody* body = t ? t->get_component<engine::RigidBody>() : nullptr;
+  if (engine::SceneObject* l = load_.get()) {
+    const auto* j = l->get_component<engine::ConfigurableJoint>();
+    if (body && j && j->connected_body() == body) return l;
+    load_ = nullptr;
+  }
+  if (!body) return nullptr;
+  engine::SceneObject* found = nullptr;
+  engine::Engine::current().for_each_component<engine::ConfigurableJoint>([&](engine::ConfigurableJoint& j) {
+    if (!found && j.connected_body() == body && &j.object() != t) found = &j.object();
+  });
+  if (!found) return nullptr;
+  load_ = found;
+  load_tail_ = 0.0f;
+  load_top_ = 0.0f;
+  for (engine::MeshHolder* h : found->get_components_in_children<engine::MeshHolder>()) {
+    if (!h->shared_mesh() || h->shared_mesh()->vertices.empty()) continue;
+    const engine::Bounds& b = h->shared_mesh()->bounds();
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 corner{(i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z};
+      const Vec3 p = found->node().inverse_transform_point(h->node().transform_point(corner));
+      load_tail_ = std::min(load_tail_, p.z);
+      load_top_ = std::max(load_top_, p.y);
+    }
+  }
+  return found;
 }
 
 void VKT_CarCamera::CycleMode() {
@@ -97,8 +131,10 @@ Vec3 VKT_CarCamera::avoid(const Vec3& pivot, const Vec3& wanted, float dt) {
       radius = std::sqrt(cam->near_clip * cam->near_clip + half_h * half_h + half_w * half_w) + 0.05f;
     }
     const engine::SceneObject* t = target.get();
+    const engine::SceneObject* load = load_.get();
     for (const engine::RaycastHit& h : engine::sphere_cast_all(pivot, radius, dir, len)) {
-      if (!h.collider || (t && is_part_of(*h.collider, *t))) continue;
+      // The car and what it tows are what the camera looks at, never in its way.
+      if (!h.collider || (t && is_part_of(*h.collider, *t)) || (load && is_part_of(*h.collider, *load))) continue;
       allowed = std::max(0.0f, h.distance - 0.02f);
       break;
     }
@@ -131,6 +167,18 @@ void VKT_CarCamera::on_late_frame() {
   const float scale = MenuCam ? 1.0f : std::clamp(distanceScale, 0.5f, 2.0f);
   float dist = noTrailer ? trailerDistance : distance * size * scale;
   float up = noTrailer ? trailerHeight : height * (0.5f + 0.5f * height_m_ / kReferenceHeight) * scale;
+  if (const engine::SceneObject* load = find_load(); load && noTrailer) {
+    // Car and trailer are followed as one long vehicle: the trailer framing's distance counts
+    // from the middle of the trailer and its height from the top of the taller of the two, raised
+    // by a quarter of the tow's length, so the camera looks over the trailer at the car instead of
+    // sitting in the trailer's bed (with the height alone the trailer hides all but the roof).
+    const Vec3 mid = load->node().transform_point({0, load_top_, 0.5f * load_tail_});
+    Vec3 back = tp - mid;
+    back.y = 0.0f;
+    const float tow = std::max(0.0f, glm::dot(back, Vec3{fwd.x, 0.0f, fwd.z}));
+    dist += tow;
+    up += std::max(mid.y - tp.y, height_m_) + 0.25f * tow;
+  }
   const float look_up = lookHeight * height_m_ / kReferenceHeight;
   if (!MenuCam && mode == Mode::FarChase) {
     dist *= 1.6f;

@@ -3,7 +3,10 @@
 // `distance` and `height` (the car's camera configuration), smoothing its motion; `MenuCam` gives
 // the showroom's slow orbit view. While `noTrailer` is set it follows at `trailerDistance` (7 m)
 // and `trailerHeight` (1 m) instead; the trailer hitch sets it when the car's hook leaves the
-// hitch trigger and clears it while the hook stays there.
+// hitch trigger and clears it while the hook stays there. With a trailer hitched (a body held by
+// a joint to the car's body) that framing follows car and trailer as one long vehicle: the 7 m
+// count from the trailer's tail and the 1 m from the trailer's top, the camera still looking at
+// the car, so the player sees both.
 //
 // Following: the wanted place is `distance` behind the car along its heading (flattened to the
 // ground) and `height` above it. The camera moves towards it exponentially: after t seconds the gap
@@ -20,7 +23,8 @@
 // right button held or by the right stick, engine::Input::look()).
 //
 // Geometry: between the car and the place it wants, the camera casts a sphere a little larger than
-// its near plane's corners against everything but the target's own colliders (and triggers). When
+// its near plane's corners against everything but the target's own colliders, a trailer it tows
+// (and triggers). When
 // something is in the way the camera comes in at once to just in front of it, and goes back out
 // smoothly (`releaseSmoothness`) once the way is clear, so it never ends inside a wall. Crowded in
 // to less than the car's length, it rises over the car's tail and looks along the road past its
@@ -89,6 +93,7 @@ class VKT_CarCamera : public engine::Behaviour {
 
  private:
   void measure_target();
+  engine::SceneObject* find_load();  // the trailer hitched to the target, or nullptr
   // The camera place for a wanted one: pulled in front of geometry between the pivot and it.
   engine::Vec3 avoid(const engine::Vec3& pivot, const engine::Vec3& wanted, float dt);
 
@@ -100,4 +105,6 @@ class VKT_CarCamera : public engine::Behaviour {
   float length_ = 4.3f, height_m_ = 1.45f;
   float clear_ = 1e9f;    // allowed distance from the pivot, smoothed outwards
   float rise_ = 0.0f;     // 0..1: how far the camera has risen over a crowded car
+  engine::Ref<engine::SceneObject> load_;  // the hitched trailer, once found
+  float load_tail_ = 0.0f, load_top_ = 0.0f;  // its rearmost z and highest y, its own space
 };

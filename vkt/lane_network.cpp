@@ -6,6 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/engine.h"
+#include "engine/physics/rigid_body.h"
+#include "vkt/car_state.h"
+
 namespace {
 bool read_xz(const nlohmann::json& j, engine::Vec3& out) {
   if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
@@ -166,4 +170,26 @@ float VKT_LaneNetwork::ZoneLimit(const engine::Vec3& p0, float fallback) const {
   for (const SpeedZone& z : zones)
     if (glm::length(p - z.centre) <= z.radius) limit = std::min(limit, z.limit_kmh);
   return limit;
+}
+
+engine::SceneObject* VKT_LaneNetwork::Player() {
+  if (!player_ && playerLookup_-- <= 0) {
+    player_ = engine::find_with_tag("Player");
+    playerLookup_ = 250;  // every 5 s while the scene has none
+  }
+  return player_.get();
+}
+
+void VKT_LaneNetwork::on_physics_step() {
+  spots_.clear();
+  if (traffic.empty()) return;
+  auto speed = [](const engine::SceneObject& o) {
+    const engine::RigidBody* b = o.get_component<engine::RigidBody>();
+    return b ? glm::length(flat(b->velocity())) : 0.0f;
+  };
+  for (const auto& r : traffic)
+    if (const VKT_CarState* c = r.get(); c && c->object().active_in_hierarchy())
+      spots_.push_back({flat(c->object().node().position()), c, c->rigid ? glm::length(flat(c->rigid->velocity())) : 0.0f});
+  if (const engine::SceneObject* p = Player(); p && p->active_in_hierarchy())
+    spots_.push_back({flat(p->node().position()), nullptr, speed(*p)});
 }

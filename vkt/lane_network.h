@@ -6,7 +6,8 @@
 //               take at its end (across the junction it ends at, on the chord from its last point
 //               to the next lane's first)
 //   junction    a centre and a radius; one AI car at a time crosses it (the others wait at the
-//               end of their lane), claimed by the driver that enters and freed when it leaves
+//               end of their lane), claimed by the driver that enters and freed when it leaves;
+//               the cars waiting at its lines go across in the order they came
 //   speed zone  a circle with a lower limit (school, market, a race's finish area)
 //
 // Positions are metres on the ground plane (y is ignored); speeds km/h.
@@ -38,6 +39,9 @@ class VKT_LaneNetwork : public engine::Component {
     float radius = 9.0f;
     std::uint64_t holder = 0;  // the driver crossing it (0: free)
     double held_since = 0.0;   // game time of the claim, seconds
+    std::uint64_t first = 0;   // the driver that has waited at its line longest (0: none), next across
+    double first_since = 0.0;  // when that driver came to wait, seconds
+    double first_seen = 0.0;   // when it last said it still waits, seconds
   };
   struct SpeedZone {
     engine::Vec3 centre{0, 0, 0};
@@ -51,6 +55,19 @@ class VKT_LaneNetwork : public engine::Component {
   // The cars driving these lanes (their AI drivers add and remove them), which each driver keeps
   // its distance from.
   std::vector<engine::Ref<VKT_CarState>> traffic;
+
+  // Where each active car of `traffic` and the player's car (car: nullptr) stood on the ground
+  // plane at the start of this physics step: taken once a step for all the drivers' look ahead,
+  // so twenty drivers read twenty places instead of four hundred. A driver that steps before the
+  // network (created before it) sees the last step's places, 20 ms old.
+  struct Spot {
+    engine::Vec3 at;  // y = 0
+    const VKT_CarState* car;
+    float speed;      // m/s on the ground plane
+  };
+  const std::vector<Spot>& Spots() const { return spots_; }
+  // The object tagged "Player", looked up again every 5 s of steps while there is none.
+  engine::SceneObject* Player();
 
   // Reads "lanes", "junctions" and the optional "speed_zones" of a lane document. False with
   // "lanes[i].next: ..." and the like in error; the network is left unchanged then.
@@ -66,4 +83,11 @@ class VKT_LaneNetwork : public engine::Component {
   int Nearest(const engine::Vec3& p, const engine::Vec3& heading = {0, 0, 0}, float max_angle = 180.0f) const;
   // The lowest speed limit of the zones that p is in, or `fallback`.
   float ZoneLimit(const engine::Vec3& p, float fallback) const;
+
+  void on_physics_step() override;
+
+ private:
+  std::vector<Spot> spots_;  // kept, not reallocated, step to step
+  engine::Ref<engine::SceneObject> player_;
+  int playerLookup_ = 0;
 };

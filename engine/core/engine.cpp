@@ -62,6 +62,9 @@ Engine& Engine::current() {
 }
 Engine* Engine::current_or_null() { return g_current; }
 
+Engine::CurrentScope::CurrentScope(Engine& e) : previous_(g_current) { g_current = &e; }
+Engine::CurrentScope::~CurrentScope() { g_current = previous_; }
+
 // --- build scopes -------------------------------------------------------------------------------
 
 Engine::BuildScope::BuildScope(Engine& e) : engine(e) { ++engine.build_depth_; }

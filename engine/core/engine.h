@@ -60,9 +60,23 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The engine game code talks to. Exactly one exists at a time in a process.
+  // The engine game code talks to: the one made last, or the one a CurrentScope names. Games run
+  // one; a new engine is current until it is destroyed, then the one before it is again.
   static Engine& current();
   static Engine* current_or_null();
+  // Makes `e` the current engine until the scope ends, then the one before it again: for a
+  // program that keeps two engines and steps them in turn (a bench comparing two worlds step by
+  // step). Engines are still destroyed in the reverse order of their making, outside any scope.
+  class CurrentScope {
+   public:
+    explicit CurrentScope(Engine& e);
+    ~CurrentScope();
+    CurrentScope(const CurrentScope&) = delete;
+    CurrentScope& operator=(const CurrentScope&) = delete;
+
+   private:
+    Engine* previous_;
+  };
 
   // --- objects ---
   SceneObject& create_object(std::string name, SceneObject* parent = nullptr);

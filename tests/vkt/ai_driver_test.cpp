@@ -132,8 +132,9 @@ TEST_F(Loop, DrivesRoundTheBlockKeepingToItsLane) {
   EXPECT_EQ(ai->resets(), 0);
 }
 
-// A car standing in the lane (the player's) is waited behind, not rammed; a speed-limit zone is
-// kept to.
+// A car standing in the lane (the player's) is waited behind, not rammed, and, as it stays there,
+// the car is set down past it once it has waited forceResetSeconds in the player's sight; a
+// speed-limit zone is kept to.
 TEST_F(Loop, WaitsBehindThePlayersCarAndKeepsToTheZoneLimit) {
   auto& player = e.create_object("PlayerCar");
   player.set_tag("Player");
@@ -148,15 +149,22 @@ TEST_F(Loop, WaitsBehindThePlayersCarAndKeepsToTheZoneLimit) {
   EXPECT_GT(gap, ai->minGap - 2.0f) << "it stopped short";
   EXPECT_LT(gap, ai->minGap + 6.0f) << "and not far back";
   EXPECT_NEAR(player.node().position().x, 75.0f, 0.05f) << "untouched";
+  EXPECT_EQ(ai->resets(), 0) << "waited, not yet tidied away";
 
-  // The player drives off: the car follows on, through a 20 km/h zone on the next lane.
+  // 20 s of waiting so far (from about 8 s on); 25 s in sight and it goes past, round the corner.
+  run(20.0f);
+  EXPECT_EQ(ai->resets(), 1);
+  EXPECT_EQ(ai->lane(), 1);
+  EXPECT_NEAR(player.node().position().x, 75.0f, 0.05f) << "still untouched";
+
+  // The player drives off: the car follows on, through a 20 km/h zone on the lane after.
   engine::destroy(player);
-  net->zones.push_back({{100, 0, 40}, 25.0f, 20.0f});
+  net->zones.push_back({{50, 0, 80}, 25.0f, 20.0f});
   float top_in_zone = 0;
   for (int i = 0; i < 300; ++i) {
     run(0.1f);
     const Vec3 p = car->node().position();
-    if (glm::length(Vec3{p.x - 100, 0, p.z - 40}) < 15.0f) top_in_zone = std::max(top_in_zone, speed());
+    if (glm::length(Vec3{p.x - 50, 0, p.z - 80}) < 15.0f) top_in_zone = std::max(top_in_zone, speed());
   }
   EXPECT_GT(top_in_zone, 8.0f) << "it went through the zone";
   EXPECT_LT(top_in_zone, 23.0f);
