@@ -10,6 +10,7 @@
 #include "engine/physics/joint.h"
 #include "engine/physics/queries.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/time/time.h"
@@ -132,7 +133,11 @@ Vec3 VKT_CarCamera::avoid(const Vec3& pivot, const Vec3& wanted, float dt) {
     }
     const engine::SceneObject* t = target.get();
     const engine::SceneObject* load = load_.get();
-    for (const engine::RaycastHit& h : engine::sphere_cast_all(pivot, radius, dir, len)) {
+    // The car's own body is left out of the sweep itself: the sweep starts inside it, and testing
+    // its parts only to throw the hits away cost more than the rest of the frame.
+    const engine::RigidBody* own = t ? t->get_component<engine::RigidBody>() : nullptr;
+    for (const engine::RaycastHit& h :
+         engine::PhysicsWorld::current().sphere_cast_all_ignoring(pivot, radius, dir, len, engine::kAllLayers, own)) {
       // The car and what it tows are what the camera looks at, never in its way.
       if (!h.collider || (t && is_part_of(*h.collider, *t)) || (load && is_part_of(*h.collider, *load))) continue;
       allowed = std::max(0.0f, h.distance - 0.02f);

@@ -386,7 +386,7 @@ bool PhysicsWorld::raycast_ignoring(const Vec3& origin, const Vec3& direction, f
 namespace {
 bool sweep(const PhysicsWorld& w, const Vec3& origin, float radius, const Vec3& direction,
            float max_distance, LayerMask mask, QueryTriggers triggers, bool all, RaycastHit* best,
-           std::vector<RaycastHit>* hits) {
+           std::vector<RaycastHit>* hits, const BodyState* ignore = nullptr) {
   Vec3 u;
   if (!ray_args(origin, direction, max_distance, u)) return false;
   if (!std::isfinite(radius) || radius <= 0) {
@@ -395,7 +395,7 @@ bool sweep(const PhysicsWorld& w, const Vec3& origin, float radius, const Vec3& 
   }
   const_cast<PhysicsWorld&>(w).sync_transforms();
   const WorldImpl& I = w.impl();
-  const Filter f{mask, triggers == QueryTriggers::Collide, nullptr};
+  const Filter f{mask, triggers == QueryTriggers::Collide, ignore};
   btSphereShape sphere(radius);
   // Bullet's sweep does not report shapes that overlap the sphere where it starts: look for them
   // first, they are hits at distance 0.
@@ -441,6 +441,14 @@ std::vector<RaycastHit> PhysicsWorld::sphere_cast_all(const Vec3& origin, float 
                                                       LayerMask mask, QueryTriggers triggers) const {
   std::vector<RaycastHit> hits;
   sweep(*this, origin, radius, direction, max_distance, mask, triggers, true, nullptr, &hits);
+  return hits;
+}
+std::vector<RaycastHit> PhysicsWorld::sphere_cast_all_ignoring(const Vec3& origin, float radius,
+                                                               const Vec3& direction, float max_distance,
+                                                               LayerMask mask, const RigidBody* ignore) const {
+  std::vector<RaycastHit> hits;
+  sweep(*this, origin, radius, direction, max_distance, mask, QueryTriggers::Ignore, true, nullptr, &hits,
+        ignore ? ignore->state() : nullptr);
   return hits;
 }
 

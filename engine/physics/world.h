@@ -65,6 +65,11 @@ class PhysicsWorld : public System {
   // A ray that skips every collider of `ignore` (a car's wheel casting past its own body). The
   // cheap path used by PhysicsWheel: no sorting, and with a patch (kept by the caller from one
   // cast to the next) no walk of the static meshes' trees while the ray stays near where it was.
+  // Every hit of a sphere sweep except the colliders of `ignore`, which are not even tested (a
+  // camera sweeping from inside the car it follows).
+  std::vector<RaycastHit> sphere_cast_all_ignoring(const Vec3& origin, float radius, const Vec3& direction,
+                                                   float max_distance, LayerMask mask,
+                                                   const RigidBody* ignore) const;
   bool raycast_ignoring(const Vec3& origin, const Vec3& direction, float max_distance,
                         LayerMask mask, const RigidBody* ignore, RaycastHit& hit,
                         GroundPatch* patch = nullptr) const;
