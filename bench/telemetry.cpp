@@ -23,8 +23,6 @@
 //
 // Usage: telemetry [rounds, default 36] [frames a stretch, default 720] [off|overlay|csv]
 
-#include <linux/perf_event.h>
-#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -37,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/instruction_counter.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/platform/log.h"
@@ -58,40 +57,6 @@ double process_cpu_s() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
-
-// The calling thread's user-space instructions, from a hardware counter; -1 where there is none.
-class InstructionCounter {
- public:
-  InstructionCounter() {
-    perf_event_attr a{};
-    a.type = PERF_TYPE_HARDWARE;
-    a.size = sizeof a;
-    a.config = PERF_COUNT_HW_INSTRUCTIONS;
-    a.disabled = 1;
-    a.exclude_kernel = 1;
-    a.exclude_hv = 1;
-    fd_ = static_cast<int>(syscall(SYS_perf_event_open, &a, 0, -1, -1, 0));  // this thread, any CPU
-  }
-  ~InstructionCounter() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool available() const { return fd_ >= 0; }
-  void start() {
-    if (fd_ < 0) return;
-    ioctl_(PERF_EVENT_IOC_RESET);
-    ioctl_(PERF_EVENT_IOC_ENABLE);
-  }
-  long long stop() {
-    if (fd_ < 0) return -1;
-    ioctl_(PERF_EVENT_IOC_DISABLE);
-    long long n = 0;
-    return read(fd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n) ? n : -1;
-  }
-
- private:
-  void ioctl_(unsigned long request) { ioctl(fd_, request, 0); }
-  int fd_ = -1;
-};
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kRoundsPerDrive = 1, kSettleFrames = 20, kStartFrames = 60;
@@ -141,12 +106,12 @@ struct Stretch {
   long long instructions = -1;  // main thread, per frame
 };
 
-Stretch timed(Drive& d, int frames, InstructionCounter& counter) {
+Stretch timed(Drive& d, int frames, bench::InstructionCounter& counter) {
   const double p0 = process_cpu_s(), t0 = thread_cpu_s();
   counter.start();
   d.frames(frames);
   Stretch r;
-  r.instructions = counter.stop();
+  if (counter.available()) r.instructions = static_cast<long long>(counter.stop());
   const double t1 = thread_cpu_s(), p1 = process_cpu_s();
   r.cpu_s = (t1 - t0) / frames;
   r.other_cpu_s = std::max(0.0, (p1 - p0) - (t1 - t0)) / frames;
@@ -166,7 +131,7 @@ int main(int argc, char** argv) {
   const int frames = argc > 2 ? std::max(10, std::atoi(argv[2])) : 720;
   engine::set_log_quiet(true);
   const std::string csv = "/tmp/dt-bench-telemetry-" + std::to_string(getpid()) + ".csv";
-  InstructionCounter counter;
+  bench::InstructionCounter counter;
 
   if (argc > 3) {  // one mode on its own from the start, for callgrind
     for (int m = 0; m < 3; ++m)

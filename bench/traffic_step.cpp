@@ -26,10 +26,6 @@
 //
 //   ratio ai_driver: traffic / driven, CPU per car-step at N = 20, median of the rounds (goal: at most 1.15)
 
-#include <linux/perf_event.h>
-#include <sys/ioctl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +45,7 @@
 #define DT_HAVE_CALLGRIND 1
 #endif
 
+#include "bench/instruction_counter.h"
 #include "engine/core/engine.h"
 #include "engine/level/level.h"
 #include "engine/platform/log.h"
@@ -73,52 +70,6 @@ double cpu_us() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
-
-// User-space instructions retired by this thread, from the CPU's counter; absent where the kernel
-// or the machine does not offer it.
-class InstructionCounter {
- public:
-  InstructionCounter() {
-    perf_event_attr a{};
-    a.type = PERF_TYPE_HARDWARE;
-    a.size = sizeof a;
-    a.config = PERF_COUNT_HW_INSTRUCTIONS;
-    a.disabled = 1;
-    a.exclude_kernel = 1;
-    a.exclude_hv = 1;
-    fd_ = static_cast<int>(syscall(SYS_perf_event_open, &a, 0, -1, -1, 0));
-    if (fd_ < 0) return;
-    // Some virtual machines open the event but never count: try it once.
-    start();
-    volatile double x = 1;
-    for (int i = 0; i < 1000; ++i) x = x * 1.0000001;
-    if (stop() == 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~InstructionCounter() {
-    if (fd_ >= 0) close(fd_);
-  }
-  InstructionCounter(const InstructionCounter&) = delete;
-  InstructionCounter& operator=(const InstructionCounter&) = delete;
-  bool available() const { return fd_ >= 0; }
-  void start() {
-    if (fd_ < 0) return;
-    ioctl(fd_, PERF_EVENT_IOC_RESET, 0);
-    ioctl(fd_, PERF_EVENT_IOC_ENABLE, 0);
-  }
-  std::uint64_t stop() {
-    if (fd_ < 0) return 0;
-    ioctl(fd_, PERF_EVENT_IOC_DISABLE, 0);
-    std::uint64_t n = 0;
-    if (read(fd_, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) return 0;
-    return n;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // What a driver writes into a car in one step.
 struct Inputs {
@@ -219,7 +170,7 @@ struct World {
 
 // `steps` steps of one world, its own engine current, counted into it; the round's time and
 // instructions.
-std::pair<double, double> measure(World& w, int steps, Count count, InstructionCounter* counter) {
+std::pair<double, double> measure(World& w, int steps, Count count, bench::InstructionCounter* counter) {
   engine::Engine::CurrentScope current(*w.e);
   const double t0 = cpu_us();
   if (count == Count::Perf) counter->start();
@@ -279,7 +230,7 @@ int one_case(const std::string& which, int steps, bool callgrind) {
     std::fprintf(stderr, "traffic_step: --case traffic or --case driven\n");
     return 2;
   }
-  InstructionCounter counter;
+  bench::InstructionCounter counter;
   const Count count = callgrind ? Count::Callgrind : counter.available() ? Count::Perf : Count::None;
   Recording rec;
   if (which == "driven") rec = record(steps);
@@ -313,7 +264,7 @@ int main(int argc, char** argv) {
   }
   if (!which.empty()) return one_case(which, steps, callgrind);
 
-  InstructionCounter counter;
+  bench::InstructionCounter counter;
   const Count count = counter.available() ? Count::Perf : Count::None;
   Recording rec = record(rounds * kRoundSteps);
   // Made in this order, destroyed in the reverse one (the engines' rule).

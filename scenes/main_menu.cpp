@@ -110,18 +110,6 @@ std::string travel_text(float metres) {
   return buf;
 }
 
-class SliderReadout : public engine::Behaviour {
- public:
-  engine::Ref<engine::Slider> slider;
-  engine::Ref<engine::TextLabel> label;
-  std::string (*format)(float) = nullptr;
-  void show() {
-    if (slider && label && format) label->text = format(slider->value());
-  }
-  void on_enable() override { show(); }
-  void on_frame() override { show(); }
-};
-
 // Marks what the car wears now in its paint shop: a frame around the body colour, the wheel
 // colour and the glass whose codes the shop holds (none for a code 0: the factory's choice).
 class PaintMarks : public engine::Behaviour {
@@ -358,11 +346,11 @@ void build_main_menu(engine::Engine& e) {
                                engine::TextLabel::Align::Right);
       value.color = kit::kAccent;
       auto& s = kit::slider(r.name, tuning, {0, 0}, {30, 118.0f + i * 100}, {440, 44}, r.lo, r.hi, r.value);
-      auto& readout = value.object().add_component<SliderReadout>();
+      auto& readout = value.object().add_component<kit::SliderReadout>();
       readout.slider = &s;
       readout.label = &value;
       readout.format = r.format;
-      engine::Ref<SliderReadout> readout_ref(readout);
+      engine::Ref<kit::SliderReadout> readout_ref(readout);
       auto set = r.set;
       s.add_listener([set, readout_ref](float v) {
         set(player_controller(), v);

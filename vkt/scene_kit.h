@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/behaviour.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 #include "engine/core/template.h"
 #include "engine/render/material.h"
 #include "engine/ui/widgets.h"
@@ -17,6 +19,19 @@ class SceneObject;
 }  // namespace engine
 
 namespace scene_kit {
+
+// A slider's value shown beside it in its unit ("30 cm", "100 %"), as it moves and as loaded.
+class SliderReadout : public engine::Behaviour {
+ public:
+  engine::Ref<engine::Slider> slider;
+  engine::Ref<engine::TextLabel> label;
+  std::string (*format)(float) = nullptr;
+  void show() {
+    if (slider && label && format) label->text = format(slider->value());
+  }
+  void on_enable() override { show(); }
+  void on_frame() override { show(); }
+};
 
 using engine::Vec2;
 using engine::Vec3;

@@ -54,19 +54,6 @@ float to_step(float v, float step) { return std::round(v / step) * step; }
 // The store behind the engine's preferences, when it is the file one (the save needs a file).
 engine::PreferenceStore* file_store() { return dynamic_cast<engine::PreferenceStore*>(&engine::prefs()); }
 
-// A slider's value shown beside it, in its unit.
-class SliderValue : public engine::Behaviour {
- public:
-  engine::Ref<engine::Slider> slider;
-  engine::Ref<engine::TextLabel> label;
-  std::string (*format)(float) = nullptr;
-  void show() {
-    if (slider && label && format) label->text = format(slider->value());
-  }
-  void on_enable() override { show(); }
-  void on_frame() override { show(); }
-};
-
 }  // namespace
 
 std::string SettingsScreen::shadows_caption(int texels) {
@@ -235,11 +222,11 @@ SettingsScreen& build_settings_screen(const std::vector<std::string>& car_object
     auto& value = kit::label(name + "Value", box, {0, 0}, {x + kValueX, y}, {kValueW + 20, 54}, "", 26,
                              engine::TextLabel::Align::Right);
     value.color = kit::kAccent;
-    auto& v = value.object().add_component<SliderValue>();
+    auto& v = value.object().add_component<kit::SliderReadout>();
     v.slider = &s;
     v.label = &value;
     v.format = format;
-    engine::Ref<SliderValue> shown(v);
+    engine::Ref<kit::SliderReadout> shown(v);
     s.add_listener([me, set, shown](float x) {
       if (shown) shown->show();
       if (!me) return;
