@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "engine/core/engine.h"
 #include "engine/platform/log.h"
 #include "engine/prefs/store.h"
@@ -117,10 +118,7 @@ bool run_child(bool clips_ready, int scene, Times& out) {
   return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::median;
 
 }  // namespace
 

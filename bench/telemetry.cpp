@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "bench/instruction_counter.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
@@ -47,16 +48,8 @@ namespace {
 enum class Mode { Off, Overlay, Csv };
 constexpr const char* kModeNames[] = {"off", "overlay", "csv"};
 
-double thread_cpu_s() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-double process_cpu_s() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using bench::process_cpu_s;
+using bench::thread_cpu_s;
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kRoundsPerDrive = 1, kSettleFrames = 20, kStartFrames = 60;
@@ -119,10 +112,7 @@ Stretch timed(Drive& d, int frames, bench::InstructionCounter& counter) {
   return r;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using bench::median;
 
 }  // namespace
 

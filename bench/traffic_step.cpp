@@ -45,6 +45,7 @@
 #define DT_HAVE_CALLGRIND 1
 #endif
 
+#include "bench/bench_clock.h"
 #include "bench/instruction_counter.h"
 #include "engine/core/engine.h"
 #include "engine/level/level.h"
@@ -65,11 +66,7 @@ constexpr int kRoundSteps = 50;
 constexpr int kCallgrindSteps = 250;
 
 // CPU time of this thread: other work on the machine does not count against either case.
-double cpu_us() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
+double cpu_us() { return bench::thread_cpu_s() * 1e6; }
 
 // What a driver writes into a car in one step.
 struct Inputs {

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "bench/drive_scene.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/world.h"
@@ -49,11 +50,7 @@ constexpr int kExtraCars = 20;
 constexpr float kDt = 1.0f / 60.0f;
 
 // CPU time of this thread, ms.
-double cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+double cpu_ms() { return bench::thread_cpu_s() * 1e3; }
 
 struct Run {
   double frame_ms = 1e30, load_ms = 1e30;
