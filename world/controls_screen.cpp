@@ -1,6 +1,5 @@
 #include "world/controls_screen.h"
 
-#include <set>
 
 #include "economy/stored_values.h"
 #include "engine/core/engine.h"
@@ -16,14 +15,6 @@ using engine::Vec4;
 namespace kit = scene_kit;
 
 namespace {
-
-// The screens on screen now, and the frame the last one closed in: a pause key that closed the
-// screen is still the screen's for the rest of that frame, whichever component reads it later.
-std::set<const ControlsScreen*>& open_screens() {
-  static std::set<const ControlsScreen*> s;
-  return s;
-}
-std::int64_t g_closed_frame = -1;
 
 constexpr const char* kRumbleKey = "pad.rumble";
 constexpr const char* kHint =
@@ -79,24 +70,13 @@ std::string label_of(const std::string& id) {
 
 bool pad_rumble_on() { return stored::code(kRumbleKey, 0, 1, 1) == 1; }
 
-bool controls_screen_open() {
-  return !open_screens().empty() || g_closed_frame == engine::Time::frame_count();
-}
-
-bool ControlsScreen::is_open() const { return open_screens().count(this) > 0; }
-
 void ControlsScreen::on_enable() {
-  open_screens().insert(this);
   capture_id_.clear();
   swapped_id_.clear();
   show();
   say(kHint);
 }
-void ControlsScreen::on_disable() {
-  if (open_screens().erase(this)) g_closed_frame = engine::Time::frame_count();
-  capture_id_.clear();
-}
-void ControlsScreen::on_destroy() { open_screens().erase(this); }
+void ControlsScreen::on_disable() { capture_id_.clear(); }
 
 void ControlsScreen::Open() {
   if (engine::SceneObject* p = ControlsPanel.get()) p->set_active(true);
@@ -160,12 +140,23 @@ void ControlsScreen::show() {
     t->text = pad_rumble_on() ? "PAD RUMBLE: ON" : "PAD RUMBLE: OFF";
 }
 
+void ControlsScreen::on_late_frame() {
+  // Late, so that the pause (which reads Escape in its frame) still sees this screen up; not in the
+  // frame whose Escape cancelled a capture.
+  if (engine::Engine::current().input().key_down(Key::Escape) && capture_id_.empty() &&
+      cancelled_frame_ != engine::Time::frame_count())
+    Close();
+}
+
 void ControlsScreen::on_frame() {
   const engine::Input& in = engine::Engine::current().input();
-  // Escape and the pad's Start (which stands for it) cancel a capture, else close the screen.
+  // Escape and the pad's Start (which stands for it) cancel a capture, else close the screen
+  // (late in the frame, see on_late_frame).
   if (in.key_down(Key::Escape)) {
-    if (!capture_id_.empty()) CancelCapture();
-    else Close();
+    if (!capture_id_.empty()) {
+      CancelCapture();
+      cancelled_frame_ = engine::Time::frame_count();
+    }
     return;
   }
   if (capture_id_.empty()) return;
@@ -201,6 +192,7 @@ ControlsScreen& build_controls_screen() {
   // controls: a button that does nothing (not interactable halves its colour's alpha).
   auto& panel = kit::panel("ControlsPanel", canvas, {0.5f, 0.5f}, {0, 0}, {1920, 1080}, {0, 0, 0, 1.3f});
   panel.add_component<engine::Button>().interactable = false;
+  panel.set_tag("ModalScreen");  // Escape is this screen's while it is up
   auto& screen = panel.add_component<ControlsScreen>();
   screen.ControlsPanel = &panel;
   engine::Ref<ControlsScreen> self(screen);

@@ -52,13 +52,12 @@ class ControlsScreen : public engine::Behaviour {
   void ResetControls();
   void ToggleRumble();
 
-  bool is_open() const;
   const std::string& capturing() const { return capture_id_; }  // empty while not waiting
 
   void on_frame() override;
+  void on_late_frame() override;
   void on_enable() override;
   void on_disable() override;
-  void on_destroy() override;
 
  private:
   void show();  // every caption from the bindings now
@@ -67,13 +66,11 @@ class ControlsScreen : public engine::Behaviour {
   bool capture_pad_ = false;
   std::string swapped_id_;  // the action that took the old key in the last swap, marked
   bool swapped_pad_ = false;
+  std::int64_t cancelled_frame_ = -1;  // the frame whose Escape cancelled a capture
 };
 
 // Builds the screen on a canvas of its own (drawn over the menu's and the HUD's), closed.
 ControlsScreen& build_controls_screen();
-
-// True while a controls screen is on screen.
-bool controls_screen_open();
 
 // pad.rumble: 1 (the default) lets the pads shake, 0 keeps them still.
 bool pad_rumble_on();

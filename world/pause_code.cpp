@@ -3,7 +3,6 @@
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/time/time.h"
-#include "world/controls_screen.h"
 
 void PauseCode::on_start() { engine::Time::set_time_scale(1.0f); }
 
@@ -21,11 +20,9 @@ void PauseCode::Resume() {
 
 void PauseCode::on_frame() {
   engine::SceneObject* panel = pausePanel.get();
-  // Escape (and the pad's Start, which stands for it) pauses, and resumes from the panel; while
-  // the controls screen or a screen tagged "ModalScreen" (the settings) is up, Escape is that
-  // screen's.
-  if (engine::Engine::current().input().key_down(engine::Key::Escape) && !controls_screen_open() &&
-      !engine::find_with_tag("ModalScreen")) {
+  // Escape (and the pad's Start, which stands for it) pauses, and resumes from the panel; while a
+  // screen tagged "ModalScreen" (settings, controls) is up, Escape is that screen's.
+  if (engine::Engine::current().input().key_down(engine::Key::Escape) && !engine::find_with_tag("ModalScreen")) {
     if (engine::Time::time_scale() == 0.0f || (panel && panel->active_self())) Resume();
     else Paused();
   }

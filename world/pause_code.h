@@ -14,9 +14,9 @@
 // panel is up, Paused does nothing (no request piles up under it).
 //
 // Escape (and a pad's Start button, which the input layer turns into Escape) calls Paused, or
-// Resume while the game is frozen or the panel is up; not while the controls screen or a screen
-// tagged "ModalScreen" (the settings) is up over it: Escape closes that screen and leaves the
-// pause as it is.
+// Resume while the game is frozen or the panel is up; not while a screen tagged "ModalScreen"
+// (the settings, the controls) is up over it: Escape closes that screen and leaves the pause as
+// it is.
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
