@@ -1,6 +1,6 @@
 // Scene 2, the online world: a plain with the spawn point, the follow camera, the room overlay
 // (state, player count, ping), the message shown while connecting or after a failure, the name
-// field and the way back to the menu. VKT_TandroManager joins "Room" and spawns the chosen car.
+// field and the open world's pause (scenes/pause_panel.h), which here keeps time running. VKT_TandroManager joins "Room" and spawns the chosen car.
 // The online sandbox holds TandroManager instead.
 
 #include "scenes/online_world.h"
@@ -15,6 +15,7 @@
 #include "online/tandro_manager.h"
 #include "scenes/garage_cars.h"
 #include "scenes/open_world.h"
+#include "scenes/pause_panel.h"
 #include "vkt/scene_kit.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/car_recovery.h"
@@ -72,6 +73,23 @@ struct Common {
   engine::SceneObject* spawn = nullptr;
   engine::SceneObject* ui = nullptr;
   engine::SceneObject* camera = nullptr;
+  PauseCode* pause = nullptr;
+};
+
+// A join that failed or a connection that dropped opens the pause panel, so that its MENU is
+// right under the message that says what happened.
+class PauseOnFailure : public tandro::Behaviour {
+ public:
+  engine::Ref<PauseCode> pause;
+  void on_join_room_failed(tandro::JoinFailure) override { open(); }
+  void on_disconnected(tandro::DisconnectCause cause) override {
+    if (cause != tandro::DisconnectCause::ByClient) open();
+  }
+
+ private:
+  void open() {
+    if (PauseCode* p = pause.get()) p->Paused();
+  }
 };
 
 Common common(engine::Engine& e) {
@@ -86,15 +104,19 @@ Common common(engine::Engine& e) {
   cam.add_component<VKT_CarCamera>();
   c.camera = &cam;
   auto& flow = e.create_object("SceneFlow");
-  flow.add_component<PauseCode>();
+  auto& pause = flow.add_component<PauseCode>();
+  // The room and the other players' cars go on while this player pauses: only the panel comes up
+  // and the player's own car is held (a pause that stopped time would stop the sync too).
+  pause.freezes = false;
   flow.add_component<MuteAudi>();
   auto& level = flow.add_component<OpenLevel>();
-  engine::Ref<OpenLevel> lr(level);
   auto& ui = kit::canvas("OnlineCanvas", 10);
   ui.add_component<engine::RectPlacement>().stretch();
-  kit::button("BackMainMenu", ui, {0, 0}, {30, 30}, {240, 80}, "MENU", kit::kDanger,
-              [lr] { if (lr) lr->BackMainMenu(); }, 32);
+  // The pause control where the open world has it.
+  auto& options = kit::panel("OptionsButton", ui, {0, 0}, {30, 30}, {150, 90}, {0, 0, 0, 0});
+  build_pause_panel(ui, options, pause, level);
   c.ui = &ui;
+  c.pause = &pause;
   return c;
 }
 
@@ -145,7 +167,8 @@ void build_online_world(engine::Engine& e) {
   m.playerCountText =
       &kit::label("playerCountText", overlay, {0, 0}, {16, 60}, {490, 46}, "Total Player Count: ", 30, engine::TextLabel::Align::Left);
   m.pingText = &kit::label("pingText", overlay, {0, 0}, {16, 110}, {490, 46}, "Ping: ", 30, engine::TextLabel::Align::Left);
-  m.messageText = &kit::label("messageText", ui, {0.5f, 0.5f}, {0, -120}, {1100, 70}, "", 36);
+  // Above the pause panel, which a failure opens under it.
+  m.messageText = &kit::label("messageText", ui, {0.5f, 0.5f}, {0, -230}, {1100, 70}, "", 36);
   m.messageText->bold = true;
 
   auto& name_panel = kit::panel("NamePanel", ui, {0, 1}, {30, -30}, {560, 84}, kit::kPanel);
@@ -166,6 +189,7 @@ void build_online_world(engine::Engine& e) {
   for (int n = 2; n <= 9; ++n) m.Vehicle[n] = local_car(n);
   m.SpawnCar = c.spawn;
   m.Camera = c.camera;
+  mgr_obj.add_component<PauseOnFailure>().pause = c.pause;
 }
 
 void register_online_scenes() {

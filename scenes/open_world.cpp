@@ -3,7 +3,7 @@
 // open_world_activities.json: races, cameras, coins, scenery, jumps, info, the circuit, which
 // build their HUD parts on the canvas made here first, before the car that finds them); here are the chosen car (LoadCarSelected), its tuning
 // (LoadStats) and plates (NumberPlate), and the HUD canvas "CanvasVKT" with the wallet, the HUD
-// switch, the dashboard, the on-screen controls and the pause controls.
+// switch, the dashboard, the on-screen controls and the pause (scenes/pause_panel.h).
 
 #include "scenes/open_world.h"
 
@@ -27,6 +27,7 @@
 #include "scenes/garage_cars.h"
 #include "scenes/living_world.h"
 #include "scenes/level_types.h"
+#include "scenes/pause_panel.h"
 #include "vkt/scene_kit.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/car_recovery.h"
@@ -34,12 +35,10 @@
 #include "vkt/dashboard.h"
 #include "vkt/mobile_controls.h"
 #include "vkt/scene_manager.h"
-#include "world/controls_screen.h"
 #include "world/hide_canvas.h"
 #include "world/mute_audi.h"
 #include "world/open_level.h"
 #include "world/pause_code.h"
-#include "world/settings_screen.h"
 #include "world/recovery.h"
 #include "world/toggles.h"
 
@@ -218,24 +217,10 @@ void build_open_world(engine::Engine& e) {
   // Day and night and repair: the level's NightMode and RepairCar, bound to the HUD's controls.
   living_world::add_hud_controls(hud);
 
-  // Pause: the pause control on the options, and a panel with resume and back to the menu.
+  // The scene's flow: the pause (its panel comes last, over the rest of the HUD) and the sound.
   auto& flow = e.create_object("SceneFlow");
   auto& pause = flow.add_component<PauseCode>();
   flow.add_component<MuteAudi>();
-  engine::Ref<PauseCode> pr(pause);
-  auto& pause_panel = kit::panel("PausePanel", hud, {0.5f, 0.5f}, {0, 0}, {620, 360}, {0.05f, 0.06f, 0.09f, 0.92f});
-  kit::label("PausedText", pause_panel, {0.5f, 0}, {0, 30}, {560, 70}, "PAUSED", 56).bold = true;
-  pause.pausePanel = pause_panel;
-  kit::button("Pause", options, {0.5f, 0.5f}, {0, 0}, {150, 90}, "II", kit::kNeutral, [pr] {
-    if (pr) pr->Paused();
-  }, 46);
-  kit::button("Resume", pause_panel, {0.5f, 1}, {-150, -40}, {260, 90}, "RESUME", kit::kGo, [pr] {
-    if (pr) pr->Resume();
-  }, 34);
-  engine::Ref<ControlsScreen> controls_screen(build_controls_screen());
-  kit::button("ControlsButton", pause_panel, {0.5f, 0}, {-150, 126}, {260, 80}, "CONTROLS", kit::kNeutral,
-              [controls_screen] { if (controls_screen) controls_screen->Open(); }, 30);
-  pause_panel.set_active(false);
 
   // A world started directly (not from the menu) has no carrier yet: it gets the one the menu
   // would have made, holding vehicle 1, so that it spawns what the menu would have spawned.
@@ -254,13 +239,7 @@ void build_open_world(engine::Engine& e) {
   tuning.add_component<LoadStats>();
   auto& plates = e.create_object("NumberPlate");
   plates.add_component<NumberPlate>();
+  // The way back to the menu finds the car spawned above; the pause panel holds it.
   auto& level = flow.add_component<OpenLevel>();
-  engine::Ref<OpenLevel> lr(level);
-  kit::button("BackMainMenu", pause_panel, {0.5f, 1}, {150, -40}, {260, 90}, "MENU", kit::kDanger,
-              [lr] { if (lr) lr->BackMainMenu(); }, 34);
-
-  // The settings over the pause, right of the middle (the left is kept for the controls screen).
-  engine::Ref<SettingsScreen> settings(build_settings_screen(car_object_names()));
-  kit::button("OpenSettings", pause_panel, {0.5f, 0}, {150, 126}, {260, 80}, "SETTINGS", kit::kNeutral,
-              [settings] { if (settings) settings->Open(); }, 30);
+  build_pause_panel(hud, options, pause, level);
 }

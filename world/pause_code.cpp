@@ -3,19 +3,37 @@
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/time/time.h"
+#include "vkt/car_state.h"
 
 void PauseCode::on_start() { engine::Time::set_time_scale(1.0f); }
 
 void PauseCode::Paused() {
   engine::SceneObject* panel = pausePanel.get();
   if (panel && panel->active_self()) return;
-  start_routine(Paus());
+  if (freezes) start_routine(Paus());
+  else hold_player_car();
   if (panel) panel->set_active(true);
 }
 
 void PauseCode::Resume() {
   engine::Time::set_time_scale(1.0f);
+  release_car();
   if (engine::SceneObject* panel = pausePanel.get()) panel->set_active(false);
+}
+
+void PauseCode::hold_player_car() {
+  if (held_) return;
+  engine::SceneObject* p = engine::find_with_tag("Player");
+  VKT_CarState* car = p ? p->get_component<VKT_CarState>() : nullptr;
+  // A car already held by someone else (its first second in the world) is theirs to hand back.
+  if (!car || !car->canControl) return;
+  car->SetCanControl(false);
+  held_ = car;
+}
+
+void PauseCode::release_car() {
+  if (VKT_CarState* car = held_.get()) car->SetCanControl(true);
+  held_ = {};
 }
 
 void PauseCode::on_frame() {
@@ -27,6 +45,8 @@ void PauseCode::on_frame() {
     else Paused();
   }
   if (panel && engine::Time::time_scale() == 0.0f && !panel->active_self()) panel->set_active(true);
+  // Under a non-freezing pause the player's car may come only now (the room joined meanwhile).
+  if (!freezes && !held_ && panel && panel->active_self()) hold_player_car();
 }
 
 engine::Routine PauseCode::Paus() {

@@ -17,14 +17,26 @@
 // Resume while the game is frozen or the panel is up; not while a screen tagged "ModalScreen"
 // (the settings, the controls) is up over it: Escape closes that screen and leaves the pause as
 // it is.
+//
+// A shared world (the online room) sets `freezes` false: there, a pause that stopped time would
+// stop the network sync and the simulation of the other players' cars, and this game would fall
+// out of step with the room. Paused then shows the panel at once over the running world and only
+// holds the player's own car (no throttle, handbrake on, as while it is not controllable); Resume
+// hides the panel and hands the car back. The time scale stays 1 throughout.
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 
+class VKT_CarState;
+
 class PauseCode : public engine::Behaviour {
  public:
   engine::Ref<engine::SceneObject> pausePanel;  // may be empty: then only the time scale changes
+  bool freezes = true;  // false: time runs on under the panel and only the player's car is held
+
+  // The car a non-freezing pause holds (null when none is held).
+  VKT_CarState* held_car() const { return held_.get(); }
 
   void Paused();
   void Resume();
@@ -34,4 +46,8 @@ class PauseCode : public engine::Behaviour {
 
  private:
   engine::Routine Paus();
+  void hold_player_car();
+  void release_car();
+
+  engine::Ref<VKT_CarState> held_;  // the car this pause took control from
 };

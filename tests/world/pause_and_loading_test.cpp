@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/time/time.h"
 #include "scenes/scene_list.h"
+#include "vkt/car_state.h"
 #include "world/open_level.h"
 #include "world/pause_code.h"
 
@@ -17,6 +18,16 @@ void run(engine::Engine& e, float seconds) {
 }
 
 float scale() { return engine::Time::time_scale(); }
+
+// Only what a pause touches of a car: whether the driver has it.
+class StubCar : public VKT_CarState {
+ public:
+  void SetEngine(bool) override {}
+  float _gasInput() override { return 0; }
+  float _brakeInput() override { return 0; }
+  float _boostInput() override { return 1; }
+  float _steerInput() const override { return 0; }
+};
 
 TEST(Pause, FreezesOneSecondAfterTheRequestWhateverResumeDoes) {
   engine::Engine e;
@@ -47,6 +58,76 @@ TEST(Pause, FreezesOneSecondAfterTheRequestWhateverResumeDoes) {
   run(e, 0.2f);
   EXPECT_EQ(scale(), 0.0f);
   p.Resume();
+}
+
+// A freezing pause (the open world) stops time and leaves the car alone; a shared world's pause
+// keeps time running and holds only the player's car, and hands back only a car it took: one
+// that was already held (its first second in the world) is still held after Resume. The panel
+// follows the state either way.
+TEST(Pause, ASharedWorldsPauseHoldsThePlayersCarInsteadOfStoppingTime) {
+  struct Case {
+    bool freezes;
+    bool car_free_before;  // the driver had the car when Paused came
+    float scale_paused;    // after 1.5 s under the panel
+    bool car_free_paused;
+    bool car_free_resumed;
+  };
+  const Case cases[] = {
+      {true, true, 0.0f, true, true},
+      {false, true, 1.0f, false, true},
+      {false, false, 1.0f, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "freezes " << c.freezes << ", car free " << c.car_free_before);
+    engine::Engine e;
+    auto& car_obj = e.create_object("Car");
+    car_obj.set_tag("Player");
+    auto& car = car_obj.add_component<StubCar>();
+    car.canControl = c.car_free_before;
+    auto& remote = e.create_object("Remote").add_component<StubCar>();
+    remote.object().set_tag("RemotePlayer");
+    auto& panel = e.create_object("PausePanel");
+    panel.set_active(false);
+    PauseCode& p = e.create_object("SceneFlow").add_component<PauseCode>();
+    p.pausePanel = panel;
+    p.freezes = c.freezes;
+    e.frame(0.05f);
+
+    p.Paused();
+    EXPECT_TRUE(panel.active_self());
+    run(e, 1.5f);
+    EXPECT_EQ(scale(), c.scale_paused);
+    EXPECT_EQ(car.canControl, c.car_free_paused);
+    EXPECT_TRUE(remote.canControl) << "another player's car is never held";
+    p.Resume();
+    e.frame(0.05f);
+    EXPECT_EQ(scale(), 1.0f);
+    EXPECT_FALSE(panel.active_self());
+    EXPECT_EQ(car.canControl, c.car_free_resumed);
+  }
+}
+
+// A car that comes while a shared world's panel is up (the room joined meanwhile) is held from
+// its first frame as the driver's, and handed back on Resume.
+TEST(Pause, ASharedWorldsPauseHoldsACarThatArrivesUnderThePanel) {
+  engine::Engine e;
+  auto& panel = e.create_object("PausePanel");
+  panel.set_active(false);
+  PauseCode& p = e.create_object("SceneFlow").add_component<PauseCode>();
+  p.pausePanel = panel;
+  p.freezes = false;
+  e.frame(0.05f);
+  p.Paused();
+  run(e, 0.5f);
+  auto& car_obj = e.create_object("Car");
+  car_obj.set_tag("Player");
+  auto& car = car_obj.add_component<StubCar>();
+  e.frame(0.05f);
+  EXPECT_FALSE(car.canControl);
+  EXPECT_EQ(p.held_car(), &car);
+  p.Resume();
+  EXPECT_TRUE(car.canControl);
+  EXPECT_EQ(p.held_car(), nullptr);
 }
 
 TEST(SceneFlow, TheWorldLoadsTwoSecondsOfGameTimeAfterTheControl) {
