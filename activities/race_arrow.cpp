@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "vkt/car_camera.h"
 
 engine::SceneObject* CheckpointSources::next() const {
   for (const auto& c : courses) {
@@ -27,23 +28,41 @@ void RaceArrow::on_late_frame() {
   target_ = next;
   if (shape->active_self() != (next != nullptr)) shape->set_active(next != nullptr);
   if (!next) return;
+  if (!camera) camera = engine::find_component<VKT_CarCamera>();
+  const VKT_CarCamera* cam = camera.get();
   const engine::Vec3 at = car->node().position();
   engine::Vec3 f = car->node().forward();
   f.y = 0;
   const float fl = glm::length(f);
   f = fl > 1e-4f ? f / fl : engine::Vec3{0, 0, 1};
-  const engine::Vec3 place = at + f * ahead + engine::Vec3{0, above, 0};
+  engine::Vec3 place = at + f * ahead;
+
+  // Tipped by `tilt`, the arrow reaches half its length times sin(tilt) above and below its
+  // middle, plus half its thickness.
+  const float t = std::abs(tilt) * engine::kDeg2Rad;
+  const float half_rise = 0.5f * kArrowLength * std::sin(t) + 0.5f * kArrowThickness * std::cos(t);
+  const float roof = cam && cam->target.get() == car ? cam->target_height() : 1.45f;
+  float middle = roof + clearance + half_rise;
+  if (cam) {
+    const engine::Vec3 eye = cam->node().position();
+    const float across = std::hypot(place.x - eye.x, place.z - eye.z);
+    const float highest = eye.y - at.y - across * std::tan(under_eye_deg * engine::kDeg2Rad) - half_rise;
+    middle = std::max(std::min(middle, highest), roof + 0.05f + half_rise);
+  }
+  place.y = at.y + middle;
   const engine::Vec3 to = next->node().position() - place;
   const float yaw = (to.x * to.x + to.z * to.z) > 1e-6f ? std::atan2(to.x, to.z) * engine::kRad2Deg : 0.0f;
   shape->node().set_position_and_rotation(place, engine::euler(tilt, yaw, 0));
 }
 
 std::shared_ptr<engine::Mesh> race_arrow_mesh() {
-  // The outline in the x-z plane, tip at +z: a shaft 0.5 m wide and a head 1.3 m wide.
-  const engine::Vec2 outline[] = {{-0.25f, -1.2f}, {0.25f, -1.2f}, {0.25f, 0.1f}, {0.65f, 0.1f},
-                                  {0.0f, 1.2f},    {-0.65f, 0.1f}, {-0.25f, 0.1f}};
+  // The outline in the x-z plane, tip at +z: a shaft a little over a third of the head's width,
+  // the head the front 45 % of the length.
+  const float l = 0.5f * kArrowLength, w = 0.5f * kArrowWidth, shaft = 0.38f * w, neck = l - 0.9f * l;
+  const engine::Vec2 outline[] = {{-shaft, -l}, {shaft, -l}, {shaft, neck}, {w, neck},
+                                  {0.0f, l},    {-w, neck},  {-shaft, neck}};
   constexpr int n = 7;
-  const float half = 0.15f;
+  const float half = 0.5f * kArrowThickness;
   engine::Mesh m;
   m.name = "race arrow";
   auto quad = [&](engine::Vec3 a, engine::Vec3 b, engine::Vec3 c, engine::Vec3 d) {

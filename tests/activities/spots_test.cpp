@@ -1,6 +1,8 @@
 // Scenery spots, jumps, the info point and the circuit race.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "activities/circuit_race.h"
@@ -8,6 +10,7 @@
 #include "activities/race_arrow.h"
 #include "activities/scenery.h"
 #include "mission_fixture.h"
+#include "vkt/car_camera.h"
 
 namespace {
 
@@ -307,6 +310,61 @@ TEST_F(Spots, TheRaceArrowPointsAtTheNextLinkWhileTheRaceRuns) {
   e.frame(mission_test::kFrame);
   EXPECT_FALSE(shape.active_self());
   EXPECT_EQ(arrow.target(), nullptr);
+}
+
+// Where the arrow rides, seen from the follow camera's eye: over the roof (the car's reference
+// height 1.45 m, as the camera measures a car it does not follow yet), and, where the eye leaves
+// room, every point of it at least 2 degrees under the eye line, so that a gate far down the
+// road (it stands on the horizon) is not hidden; with the eye too low for both, over the roof.
+// Its width, seen from the usual chase eye, is a few degrees of the view, not a tenth of it.
+TEST_F(Spots, TheRaceArrowRidesOverTheRoofAndUnderTheEyeLine) {
+  auto& arrow = make("RaceArrow").add_component<RaceArrow>();
+  auto& shape = make("RaceArrowShape");
+  arrow.arrow = shape;
+  for (auto& c : courses) arrow.sources.courses.push_back(c.root);
+  auto& cam_obj = make("FollowCamera");
+  auto& cam = cam_obj.add_component<VKT_CarCamera>();  // no target: it stays where it is put
+  arrow.camera = cam;
+  courses[0].links[0]->node().set_position({0, 0, 250});  // a gate straight down the road
+  obj("Race1Start")->node().set_position({0, 0.5f, 0});  // the race puts the car there
+  click("Race1Accept");
+  run(6.0f + mission_test::kFrame);
+  ASSERT_EQ(car_obj->node().position(), engine::Vec3(0, 0.5f, 0));
+  const float roof = 0.5f + 1.45f;
+  const auto mesh = race_arrow_mesh();
+  struct Case {
+    const char* view;
+    engine::Vec3 eye;     // the camera's place; the car is at the origin, 0.5 m up, facing +z
+    bool under_eye_line;  // room for the arrow between the roof and the eye line
+  };
+  const Case cases[] = {
+      {"chase", {0, 0.5f + 2.2f, -6.5f}, true},
+      {"far chase", {0, 0.5f + 3.3f, -10.4f}, true},
+      {"close chase, scaled 0.7", {0, 0.5f + 1.54f, -4.55f}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    cam_obj.node().set_position(c.eye);
+    e.frame(mission_test::kFrame);
+    ASSERT_TRUE(shape.active_self());
+    float lowest = 1e9f, steepest = -90.0f, left = 90.0f, right = -90.0f;
+    for (const engine::Vec3& v : mesh->vertices) {
+      const engine::Vec3 p = shape.node().transform_point(v);
+      lowest = std::min(lowest, p.y);
+      const float across = std::hypot(p.x - c.eye.x, p.z - c.eye.z);
+      steepest = std::max(steepest, std::atan2(p.y - c.eye.y, across) * engine::kRad2Deg);
+      const float side = std::atan2(p.x - c.eye.x, p.z - c.eye.z) * engine::kRad2Deg;
+      left = std::min(left, side);
+      right = std::max(right, side);
+    }
+    EXPECT_GT(lowest, roof) << "the arrow is over the roof, not in it";
+    if (c.under_eye_line) {
+      EXPECT_LE(steepest, -2.0f + 0.01f) << "its highest point, degrees from the eye line";
+    }
+    if (c.eye.z == -6.5f) {
+      EXPECT_LT(right - left, 7.0f) << "its width in degrees from the chase eye";
+    }
+  }
 }
 
 // The circuit's next gate while its clock counts: not in the countdown, not once it timed out.
