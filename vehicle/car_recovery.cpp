@@ -60,6 +60,12 @@ void recover_car(VKT_CarControllerV3& car) {
     }
   }
   obj.node().set_position_and_rotation(to + engine::Vec3{0, kLift, 0}, engine::euler(0, yaw, 0));
+  bring_to_rest(car);
+  if (watch) watch->recovered();
+}
+
+void bring_to_rest(VKT_CarControllerV3& car) {
+  engine::SceneObject& obj = car.object();
   if (auto* body = obj.get_component<engine::RigidBody>()) {
     body->set_velocity({0, 0, 0});
     body->set_angular_velocity({0, 0, 0});
@@ -71,7 +77,6 @@ void recover_car(VKT_CarControllerV3& car) {
   car.direction = car.NGear ? 0 : 1;
   car.engineRPM = car.rawEngineRPM = car.minEngineRPM;
   car.isSleeping = false;
-  if (watch) watch->recovered();
 }
 
 bool recover_player_car(std::string& error) {

@@ -43,5 +43,8 @@ class CarRecovery : public engine::Behaviour {
 };
 
 void recover_car(VKT_CarControllerV3& car);
+// Stops the car where it stands, as recover_car leaves it: no speed, no spin, wheels still, first
+// gear, the engine at idle. For a car moved to a standing start.
+void bring_to_rest(VKT_CarControllerV3& car);
 // The player's car (tagged "Player"); false with the reason when there is none.
 bool recover_player_car(std::string& error);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/rigid_body.h"
 #include "mission_fixture.h"
 
 namespace {
@@ -106,6 +107,32 @@ struct RaceCase {
   bool traffic;             // AICars switched off
   bool finish_110, timeout_110;
 };
+
+// A standing start: a car driven into the offer and accepted on the move is put on the start
+// point at rest (no speed, no spin, first gear) and held there (not the driver's) until START,
+// or it would roll over the line and away while the cameras count down.
+TEST_F(Races, TheCarIsAtRestOnTheStartPointWhateverSpeedItCameWith) {
+  auto& body = car_obj->add_component<engine::RigidBody>();
+  body.set_mass(1200);
+  obj("Race2Start")->node().set_position({-440, 0.6f, 0});
+  obj("Race2Start")->node().set_euler_angles({0, -90, 0});
+  e.frame(mission_test::kFrame);
+  enter(*icon[2]);
+  body.set_velocity({0, 0, 16.0f});  // 58 km/h into the offer
+  body.set_angular_velocity({0, 0.8f, 0});
+  car->currentGear = 2;
+  click("Race2Accept");
+  EXPECT_EQ(car_obj->node().position(), engine::Vec3(-440, 0.6f, 0));
+  EXPECT_EQ(body.velocity(), engine::Vec3(0, 0, 0));
+  EXPECT_EQ(body.angular_velocity(), engine::Vec3(0, 0, 0));
+  EXPECT_EQ(car->currentGear, 0);
+  run(4.0f);
+  EXPECT_FALSE(car->canControl) << "held through the countdown, when the icon's handbrake is long off";
+  EXPECT_FALSE(handbrake());
+  run(2.0f + mission_test::kFrame);
+  EXPECT_EQ(text_of("StartCounter"), "START");
+  EXPECT_TRUE(car->canControl);
+}
 
 TEST_F(Races, EachRaceByItsRow) {
   const RaceCase cases[] = {{1, 45, 2000, {}, true, false, false},
