@@ -14,7 +14,6 @@
 #include "engine/time/time.h"
 #include "engine/ui/widgets.h"
 #include "vehicle/car_controller.h"
-#include "vehicle/car_recovery.h"
 
 namespace activities {
 
@@ -95,15 +94,11 @@ engine::Routine RaceSequence(Car& car, int n) {
   // 1. Fuel for the race, the start point, the handbrake, the first camera.
   car.fuelTank = std::min(car.fuelTankCapacity,
                           car.fuelTank + car.refillSpeed * engine::Time::delta_time());
-  // A standing start: the car arrives at rest and stays there until "START" (held as while it
-  // is not the driver's), or the speed it came in with, or a throttle held through the count,
-  // carries it over the line and away while the cameras show the route.
-  if (SceneObject* start = r.Start.get()) {
-    place_at(car.object(), *start, car.object());
-    bring_to_rest(car);
-  }
-  const bool held_at_start = car.canControl;
-  if (held_at_start) car.SetCanControl(false);
+  // A standing start: the car arrives at rest and stays there until "START", or the speed it came
+  // in with, or a throttle held through the count, carries it over the line and away while the
+  // cameras show the route.
+  if (SceneObject* start = r.Start.get()) place_at(car.object(), *start, car.object());
+  StartHold hold(&car.object());
   press_handbrake(car, true);
   hide_hud();
   set_active(r.Cam1, true);
@@ -131,7 +126,7 @@ engine::Routine RaceSequence(Car& car, int n) {
   car.inmission = 1;
   set_active(car.DriftIcon, false);
   press_handbrake(car, false);
-  if (held_at_start) car.SetCanControl(true);
+  hold.release();
   set_text(car.StartCounter, "START");
   RaceGhost::of_scene().begin(car, n, race.limit_s);
   co_await engine::wait_seconds(kCountdownStepSeconds);

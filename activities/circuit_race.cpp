@@ -52,6 +52,8 @@ void QuestCircuitRace1::FreshCourse() {
 }
 
 engine::Routine QuestCircuitRace1::CircuitRace1Cor() {
+  // A standing start (the car was put there at rest): held until "START".
+  activities::StartHold hold(theCar.get());
   set_active(FlashScreen, true);
   co_await engine::wait_seconds(1.0);
   set_active(CameraVKT, false);
@@ -70,6 +72,7 @@ engine::Routine QuestCircuitRace1::CircuitRace1Cor() {
   co_await engine::wait_seconds(3.0);
   set_active(Cam3CircuitRace1, false);
   activities::set_text(CircuitText, "START");
+  hold.release();
   activities::show_hud();
   set_active(CameraVKT, true);
   set_active(RaceCircuit1, true);

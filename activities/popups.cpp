@@ -5,6 +5,8 @@
 #include "engine/physics/collider.h"
 #include "engine/ui/widgets.h"
 #include "activities/hud_switch.h"
+#include "vehicle/car_controller.h"
+#include "vehicle/car_recovery.h"
 
 namespace activities {
 
@@ -64,6 +66,19 @@ void place_at(engine::SceneObject& car, const engine::SceneObject& to, const eng
   const engine::Vec3 a = attitude.node().euler_angles();
   car.node().set_position_and_rotation(to.node().position(),
                                        engine::euler(a.x, to.node().euler_angles().y, a.z));
+  if (auto* controller = car.get_component<VKT_CarControllerV3>()) bring_to_rest(*controller);
+}
+
+StartHold::StartHold(engine::SceneObject* car) {
+  VKT_CarState* state = car ? car->get_component<VKT_CarState>() : nullptr;
+  if (!state || !state->canControl) return;
+  state->SetCanControl(false);
+  car_ = state;
+}
+
+void StartHold::release() {
+  if (VKT_CarState* state = car_.get()) state->SetCanControl(true);
+  car_ = {};
 }
 
 }  // namespace activities

@@ -17,6 +17,7 @@ class Behaviour;
 }  // namespace engine
 class Money;
 class HudSwitch;
+class VKT_CarState;
 
 namespace activities {
 
@@ -45,7 +46,24 @@ engine::Routine ShowFor(engine::Ref<engine::SceneObject> o, double seconds);
 engine::Routine ShowTextFor(engine::Ref<engine::SceneObject> o, std::string text, double seconds);
 
 // Moves `car` to `to`'s position, its rotation the Euler angles (pitch and roll of `attitude`,
-// yaw of `to`). Velocity is left as it is.
+// yaw of `to`), and stops it there (no speed, no spin, first gear: vehicle/car_recovery.h). A car
+// that kept its speed would carry on from the new place, sideways when it came in across it.
 void place_at(engine::SceneObject& car, const engine::SceneObject& to, const engine::SceneObject& attitude);
+
+// Holds a car at a standing start: no throttle and the handbrake on, as while it is not the
+// driver's, until release() or the hold's end (a routine's hold ends with the routine, however it
+// ends). A car someone else already holds (its first second in the world) is left to them.
+class StartHold {
+ public:
+  StartHold() = default;
+  explicit StartHold(engine::SceneObject* car);
+  StartHold(const StartHold&) = delete;
+  StartHold& operator=(const StartHold&) = delete;
+  ~StartHold() { release(); }
+  void release();
+
+ private:
+  engine::Ref<VKT_CarState> car_;
+};
 
 }  // namespace activities

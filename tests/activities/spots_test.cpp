@@ -9,6 +9,7 @@
 #include "activities/minimap.h"
 #include "activities/race_arrow.h"
 #include "activities/scenery.h"
+#include "engine/physics/rigid_body.h"
 #include "mission_fixture.h"
 #include "vkt/car_camera.h"
 
@@ -210,6 +211,34 @@ TEST_F(Circuit, CountdownThenTwoDecimalsDownToZero) {
   EXPECT_FALSE(timer->canCount);
   // The mission block is untouched throughout.
   EXPECT_EQ(car->inmission, 0);
+}
+
+// A standing start, as the races': the car comes to the circuit's start at rest, whatever speed
+// it came in with, and is held there until START.
+TEST_F(Circuit, TheCarWaitsAtRestOnTheStartUntilStart) {
+  auto& body = car_obj->add_component<engine::RigidBody>();
+  body.set_mass(1200);
+  e.frame(mission_test::kFrame);
+  body.set_velocity({0, 0, 16.0f});
+  body.set_angular_velocity({0, 0.8f, 0});
+  quest->StartCircuitRace();
+  EXPECT_EQ(body.velocity(), engine::Vec3(0, 0, 0));
+  EXPECT_EQ(body.angular_velocity(), engine::Vec3(0, 0, 0));
+  run(9.5f);
+  EXPECT_EQ(circuit_text(), "1");
+  EXPECT_FALSE(car->canControl);
+  run(0.6f);
+  EXPECT_EQ(circuit_text(), "START");
+  EXPECT_TRUE(car->canControl);
+}
+
+// A countdown cut short (its object switched off) gives the car back: the hold ends with it.
+TEST_F(Circuit, ACountdownCutShortGivesTheCarBack) {
+  quest->StartCircuitRace();
+  run(3.0f);
+  EXPECT_FALSE(car->canControl);
+  quest->object().set_active(false);
+  EXPECT_TRUE(car->canControl);
 }
 
 TEST_F(Circuit, TheLastGateFreezesTheClockAndARestartRunsAFreshRace) {
