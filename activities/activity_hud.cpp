@@ -37,6 +37,15 @@ std::shared_ptr<engine::Material> ActivityHud::colour(const std::string& name, V
   return materials[name] = engine::Material::make(name, rgba);
 }
 
+std::shared_ptr<engine::Material> ActivityHud::glow(const std::string& name, Vec4 rgba) {
+  auto it = materials.find(name);
+  if (it != materials.end()) return it->second;
+  auto m = engine::Material::make(name, rgba, engine::MaterialLook::Emissive);
+  // A little under the colour itself: the ambient share the look adds by day brings it back.
+  m->emission = Vec3{rgba} * 0.85f;
+  return materials[name] = m;
+}
+
 engine::SceneObject* find_named(const std::string& name) {
   auto all = engine::Engine::current().find_all(name, true);
   return all.empty() ? nullptr : all.front();

@@ -52,6 +52,9 @@ struct ActivityHud : engine::level::SharedState {
   void finish(engine::level::Build& b) override;  // the minimap, once every activity is out
 
   std::shared_ptr<engine::Material> colour(const std::string& name, Vec4 rgba);
+  // The same, glowing in its own colour: seen by night as by day (the gates a course is driven
+  // through, which the night's lamps leave in the dark between them).
+  std::shared_ptr<engine::Material> glow(const std::string& name, Vec4 rgba);
 };
 
 // The build's HUD, with the shared parts built on first use (and a canvas of its own when the

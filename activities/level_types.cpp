@@ -198,8 +198,8 @@ lv::BuildStep read_race(lv::Entry& e) {
     ActivityHud& h = hud_of(b);
     const std::string N = std::to_string(n);
     auto race_colour = h.colour("race marker", {0.98f, 0.45f, 0.08f, 1});
-    auto check_colour = h.colour("checkpoint", {0.15f, 0.75f, 0.95f, 1});
-    auto finish_colour = h.colour("finish", {0.95f, 0.95f, 0.95f, 1});
+    auto check_colour = h.glow("checkpoint", {0.15f, 0.75f, 0.95f, 1});
+    auto finish_colour = h.glow("finish", {0.95f, 0.95f, 0.95f, 1});
 
     // The icon, itself the offer trigger: a tall arch over the road with the race's name, and a
     // frame painted round the trigger's square. The car drives under the banner; nothing stands
@@ -589,7 +589,7 @@ lv::BuildStep read_circuit(lv::Entry& e) {
       bars.push_back(&bar);
     }
     auto& course = engine::create_object("RaceCircuit1");
-    auto gate_m = h.colour("circuit gate", {0.1f, 0.85f, 0.4f, 1});
+    auto gate_m = h.glow("circuit gate", {0.1f, 0.85f, 0.4f, 1});
     std::size_t opened = 0;
     for (std::size_t k = 0; k < gates.size(); ++k) {
       auto& gate = placed("CircuitGate" + std::to_string(k + 1), &course, gates[k].at.at, gates[k].at.yaw);

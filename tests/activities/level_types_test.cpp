@@ -15,6 +15,8 @@
 #include "engine/level/level.h"
 #include "engine/level/standard/standard.h"
 #include "engine/platform/log.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
 
 using engine::level::Level;
 using engine::level::Registry;
@@ -186,6 +188,33 @@ TEST(ActivityEntries, ACleanLevelBuildsTheNamedObjectsWiredTogether) {
   EXPECT_EQ(e.find_all("timeleft", true).size(), 1u);
   EXPECT_EQ(e.find_all("Minimap", true).size(), 1u);
   EXPECT_NE(e.find_with_tag("CanvasVKT"), nullptr);
+}
+
+// The gates a course is driven through (the race's links and finish, the circuit's gates) glow in
+// their own colour, so that they stand out by night too, when the lamps leave the road between
+// them dark; the other markers keep the lit look.
+TEST(ActivityEntries, TheGatesOfACourseGlow) {
+  engine::set_log_quiet(true);
+  engine::Engine e;
+  Level l = Level::parse("acts.json", level_of({race(kTwoLinks), circuit("camera", kGates)}), types());
+  ASSERT_TRUE(l.ok()) << l.errors().front();
+  ASSERT_TRUE(l.build(e));
+  auto looks = [&](const char* name) {
+    std::vector<const engine::Material*> out;
+    for (engine::Renderer* r : e.find_all(name, true).front()->get_components_in_children<engine::Renderer>(true))
+      if (r->material()) out.push_back(r->material().get());
+    return out;
+  };
+  for (const char* gate : {"Race1Check1", "Race1Check2", "FinishRace1", "CircuitGate1", "CircuitGate3"}) {
+    SCOPED_TRACE(gate);
+    const auto parts = looks(gate);
+    ASSERT_GE(parts.size(), 3u);  // two posts and the banner
+    for (const engine::Material* m : parts) {
+      EXPECT_EQ(m->look, engine::MaterialLook::Emissive) << m->name;
+      EXPECT_GT(m->emission.r + m->emission.g + m->emission.b, 0.9f) << m->name;
+    }
+  }
+  for (const engine::Material* m : looks("Race1Icon")) EXPECT_EQ(m->look, engine::MaterialLook::Lit) << m->name;
 }
 
 }  // namespace
