@@ -1,7 +1,8 @@
 // Scene 2, the online world: a plain with the spawn point, the follow camera, the room overlay
 // (state, player count, ping), the message shown while connecting or after a failure, the name
-// field and the open world's pause (scenes/pause_panel.h), which here keeps time running. VKT_TandroManager joins "Room" and spawns the chosen car.
-// The online sandbox holds TandroManager instead.
+// field and the open world's pause (scenes/pause_panel.h), which here keeps time running.
+// VKT_TandroManager joins "Room" and spawns the chosen car. The online sandbox holds TandroManager
+// instead.
 
 #include "scenes/online_world.h"
 
