@@ -481,7 +481,7 @@ void build_main_menu(engine::Engine& e) {
     void (Links::*op)();
   } link_buttons[4] = {{"YTBLink", "VIDEOS", &Links::YTBLink},
                        {"MoreGamesGooglePlay", "MORE GAMES", &Links::MoreGamesGooglePlay},
-                       {"FBLink", "FACEBOOK", &Links::FBLink},
+                       {"FBLink", "SOCIAL", &Links::FBLink},
                        {"PrivacyPolicy", "PRIVACY", &Links::PrivacyPolicy}};
   for (int i = 0; i < 4; ++i) {
     auto operation = link_buttons[i].op;

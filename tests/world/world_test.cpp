@@ -171,7 +171,7 @@ TEST(SceneFlow, AHostileAddressIsRefused) {
   auto& o = e.create_object("Links");
   o.set_active(false);
   Links& l = o.add_component<Links>();
-  l.facebook = "file:///etc/passwd; rm -rf ~";
+  l.social = "file:///etc/passwd; rm -rf ~";
   l.FBLink();
   EXPECT_TRUE(opened.empty());
 }
