@@ -51,6 +51,32 @@ TEST(SceneFlow, AWorldStartedDirectlySpawnsVehicleOne) {
   EXPECT_EQ(e.find_with_tag("Player")->name(), garage_cars::car(5).name);
 }
 
+// The fuel panels show while the player drives on: neither covers a control of the HUD's top row
+// or the cash display, and they do not cover each other (a car out of fuel that rolls into the
+// station shows both).
+TEST(SceneFlow, TheFuelPanelsLeaveTheHudControlsUncovered) {
+  register_game_scenes();
+  engine::Engine e;
+  ASSERT_TRUE(e.load_scene_now(1));
+  e.frame(1.0f / 60);
+  auto rect = [&](const char* name) {
+    const auto all = e.find_all(name, true);
+    EXPECT_EQ(all.size(), 1u) << name;
+    auto* placement = all.empty() ? nullptr : all.front()->get_component<engine::RectPlacement>();
+    EXPECT_NE(placement, nullptr) << name;
+    return placement ? placement->reference_rect() : engine::RectPlacement::Rect{};
+  };
+  auto overlap = [](const engine::RectPlacement::Rect& a, const engine::RectPlacement::Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  for (const char* panel : {"RefillPanel", "NoFuelPanel"}) {
+    const auto p = rect(panel);
+    for (const char* control : {"Pause", "SetNight", "SetDay", "RepairTheCar", "CashPanel"})
+      EXPECT_FALSE(overlap(p, rect(control))) << panel << " covers " << control;
+  }
+  EXPECT_FALSE(overlap(rect("RefillPanel"), rect("NoFuelPanel")));
+}
+
 // The HUD switch on a canvas of its own: the three tagged objects, and the package's controls and
 // dashboard display on the canvas itself. A dashboard on another object is not the canvas's and
 // stays as it is.
