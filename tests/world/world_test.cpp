@@ -17,6 +17,7 @@
 #include "vkt/dashboard.h"
 #include "vkt/mobile_controls.h"
 #include "engine/ui/widgets.h"
+#include "tests/support/ui_layout.h"
 
 namespace {
 
@@ -59,22 +60,12 @@ TEST(SceneFlow, TheFuelPanelsLeaveTheHudControlsUncovered) {
   engine::Engine e;
   ASSERT_TRUE(e.load_scene_now(1));
   e.frame(1.0f / 60);
-  auto rect = [&](const char* name) {
-    const auto all = e.find_all(name, true);
-    EXPECT_EQ(all.size(), 1u) << name;
-    auto* placement = all.empty() ? nullptr : all.front()->get_component<engine::RectPlacement>();
-    EXPECT_NE(placement, nullptr) << name;
-    return placement ? placement->reference_rect() : engine::RectPlacement::Rect{};
-  };
-  auto overlap = [](const engine::RectPlacement::Rect& a, const engine::RectPlacement::Rect& b) {
-    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-  };
-  for (const char* panel : {"RefillPanel", "NoFuelPanel"}) {
-    const auto p = rect(panel);
+  using ui_layout::overlap;
+  using ui_layout::rect_of;
+  for (const char* panel : {"RefillPanel", "NoFuelPanel"})
     for (const char* control : {"Pause", "SetNight", "SetDay", "RepairTheCar", "CashPanel"})
-      EXPECT_FALSE(overlap(p, rect(control))) << panel << " covers " << control;
-  }
-  EXPECT_FALSE(overlap(rect("RefillPanel"), rect("NoFuelPanel")));
+      EXPECT_FALSE(overlap(rect_of(e, panel), rect_of(e, control))) << panel << " covers " << control;
+  EXPECT_FALSE(overlap(rect_of(e, "RefillPanel"), rect_of(e, "NoFuelPanel")));
 }
 
 // The HUD switch on a canvas of its own: the three tagged objects, and the package's controls and
