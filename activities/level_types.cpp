@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "activities/activity_hud.h"
+#include "activities/key_text.h"
 #include "activities/circuit_race.h"
 #include "activities/drift_quest.h"
 #include "activities/race_course.h"
@@ -459,6 +460,9 @@ lv::BuildStep read_info(lv::Entry& e) {
     for (std::size_t k = 0; k < 5; ++k) {
       auto& p = info_panel(h, "InfoPanel" + std::to_string(k + 1), {0.5f, 0.5f}, {0, -40}, {1000, 460}, pages[k].first,
                            pages[k].second);
+      // The controls page names the player's keys as they are bound when it shows.
+      for (engine::Node* child : p.node().children())
+        if (child->object().name() == p.name() + "Body") child->object().add_component<KeyNamesText>().source = pages[k].second;
       close_button(p);
       p.set_active(false);
       info.InfoPanel[k] = p;

@@ -318,8 +318,8 @@ void build_main_menu(engine::Engine& e) {
       menu.Sell[n] = &sell.object();
     }
 
-    // Tuning panel and its toggle.
-    auto& tuning = kit::panel("TuningPanel" + N, ui, {0, 1}, {40, -170}, {500, 560}, kit::kPanel);
+    // Tuning panel and its toggle: between the information panel above and the plate below.
+    auto& tuning = kit::panel("TuningPanel" + N, ui, {0, 1}, {40, -170}, {500, 500}, kit::kPanel);
     kit::label("TuningTitle", tuning, {0.5f, 0}, {0, 14}, {460, 50}, "TUNING", 40).bold = true;
     auto& tsl = tuning.add_component<TuningSliders>();
     struct SliderRow {
@@ -340,12 +340,12 @@ void build_main_menu(engine::Engine& e) {
     engine::Ref<engine::Slider>* targets[] = {&tsl.front_camber, &tsl.rear_camber, &tsl.front_travel, &tsl.rear_travel};
     for (int i = 0; i < 4; ++i) {
       const SliderRow& r = rows[i];
-      kit::label(std::string(r.name) + "Label", tuning, {0, 0}, {30, 80.0f + i * 100}, {440, 36}, r.caption, 28,
+      kit::label(std::string(r.name) + "Label", tuning, {0, 0}, {30, 72.0f + i * 84}, {440, 36}, r.caption, 28,
                  engine::TextLabel::Align::Left);
-      auto& value = kit::label(std::string(r.name) + "Value", tuning, {0, 0}, {30, 80.0f + i * 100}, {440, 36}, "", 28,
+      auto& value = kit::label(std::string(r.name) + "Value", tuning, {0, 0}, {30, 72.0f + i * 84}, {440, 36}, "", 28,
                                engine::TextLabel::Align::Right);
       value.color = kit::kAccent;
-      auto& s = kit::slider(r.name, tuning, {0, 0}, {30, 118.0f + i * 100}, {440, 44}, r.lo, r.hi, r.value);
+      auto& s = kit::slider(r.name, tuning, {0, 0}, {30, 110.0f + i * 84}, {440, 44}, r.lo, r.hi, r.value);
       auto& readout = value.object().add_component<kit::SliderReadout>();
       readout.slider = &s;
       readout.label = &value;
@@ -481,7 +481,7 @@ void build_main_menu(engine::Engine& e) {
     void (Links::*op)();
   } link_buttons[4] = {{"YTBLink", "VIDEOS", &Links::YTBLink},
                        {"MoreGamesGooglePlay", "MORE GAMES", &Links::MoreGamesGooglePlay},
-                       {"FBLink", "FACEBOOK", &Links::FBLink},
+                       {"FBLink", "SOCIAL", &Links::FBLink},
                        {"PrivacyPolicy", "PRIVACY", &Links::PrivacyPolicy}};
   for (int i = 0; i < 4; ++i) {
     auto operation = link_buttons[i].op;

@@ -103,7 +103,9 @@ engine::Template players_car(int n) {
 // panels when it is created; the dashboard shows the no-fuel panel below 1 litre, the station
 // shows the refill panel.
 //   NoFuelPanel  screen centre: RefillPaid (1,000 $) and RefillAD (a rewarded video)
-//   RefillPanel  top centre, clear of the no-fuel panel: refillbut (free, at the station)
+//   RefillPanel  top centre, clear of the no-fuel panel and narrow enough to leave the top row's
+//                controls (pause, night, day, repair) and the cash display uncovered: refillbut
+//                (free, at the station)
 struct FuelPanels {
   engine::SceneObject* no_fuel = nullptr;
   engine::SceneObject* refill = nullptr;
@@ -127,9 +129,9 @@ FuelPanels fuel_panels(engine::SceneObject& hud) {
       .set_tag("RefillAD");
   p.no_fuel = &no_fuel;
 
-  auto& refill = kit::panel("RefillPanel", hud, {0.5f, 0}, {0, 40}, {600, 230}, kit::kPanel);
+  auto& refill = kit::panel("RefillPanel", hud, {0.5f, 0}, {0, 40}, {480, 230}, kit::kPanel);
   refill.set_tag("RefillPanel");
-  kit::label("RefillTitle", refill, {0.5f, 0}, {0, 18}, {560, 60}, "FUEL STATION", 44).bold = true;
+  kit::label("RefillTitle", refill, {0.5f, 0}, {0, 18}, {440, 60}, "FUEL STATION", 44).bold = true;
   kit::button("refillbut", refill, {0.5f, 1}, {0, -24}, {420, 110}, "FILL UP - FREE", kit::kGo, nullptr, 36)
       .object()
       .set_tag("refillbut");

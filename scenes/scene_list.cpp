@@ -1,6 +1,7 @@
 #include "scenes/scene_list.h"
 
 #include "activities/car_missions.h"
+#include "activities/key_text.h"
 #include "engine/core/scenes.h"
 #include "scenes/car_lineup.h"
 #include "scenes/level_sandbox.h"
@@ -8,6 +9,7 @@
 #include "scenes/main_menu.h"
 #include "scenes/online_world.h"
 #include "scenes/open_world.h"
+#include "world/key_bindings.h"
 #if __has_include("scenes/test_track.h")
 #include "scenes/test_track.h"
 #define DT_HAVE_TEST_TRACK 1
@@ -17,6 +19,7 @@ void register_game_scenes() {
   // The level entry types first: scene builders read their levels with them.
   register_game_level_types();
   activities::install_car_missions();
+  activities::set_key_names(&action_key_caption);
   auto& reg = engine::SceneRegistry::instance();
   reg.add(0, "main-menu", &build_main_menu);
   reg.add(1, "open-world", &build_open_world);

@@ -294,3 +294,8 @@ void reset_key_bindings(engine::Preferences& prefs) {
   }
   apply_to_running_engine();
 }
+
+std::string action_key_caption(const std::string& id) {
+  const engine::Key k = key_of(id);
+  return k == Key::None ? std::string() : key_caption(k);
+}

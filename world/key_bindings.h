@@ -49,6 +49,9 @@ std::string reserved_why(engine::PadButton b);
 // What the controls screen shows: "Space", "Left Shift", "1", "Up"; "A", "Right shoulder",
 // "D-pad down"; "-" for PadButton::None.
 std::string key_caption(engine::Key k);
+// The caption of the action's key now, empty for an id that is no action (what the texts that
+// name keys, "{boost}", are filled from).
+std::string action_key_caption(const std::string& id);
 std::string pad_caption(engine::PadButton b);
 
 // The outcome of a rebind through the controls screen. A key (or button) that another action

@@ -18,14 +18,14 @@ void Links::on_create() {
       engine::content_error("settings.json", std::string("links.") + key + " must be an address (text)");
     out = it->get<std::string>();
   };
-  read("youtube", youtube);
+  read("videos", videos);
   read("more_games", more_games);
-  read("facebook", facebook);
+  read("social", social);
   read("privacy", privacy);
 }
 
 // A refused address is logged by open_url itself; the game goes on.
-void Links::YTBLink() { engine::open_url(youtube); }
+void Links::YTBLink() { engine::open_url(videos); }
 void Links::MoreGamesGooglePlay() { engine::open_url(more_games); }
-void Links::FBLink() { engine::open_url(facebook); }
+void Links::FBLink() { engine::open_url(social); }
 void Links::PrivacyPolicy() { engine::open_url(privacy); }

@@ -2,9 +2,9 @@
 // Links: the main menu's external pages. Each operation hands its address to the platform's
 // opener (engine::open_url: http and https only, no shell); nothing else happens in the game.
 // The addresses are the "links" section of content/settings.json:
-//   youtube       YTBLink              the maker's video channel
+//   videos        YTBLink              the maker's video channel
 //   more_games    MoreGamesGooglePlay  the maker's developer page in the app store
-//   facebook      FBLink               the maker's social-network page
+//   social        FBLink               the maker's social-network page
 //   privacy       PrivacyPolicy        the game's privacy policy
 // A missing or non-text entry is a content error, reported when the component is created.
 
@@ -22,5 +22,5 @@ class Links : public engine::Behaviour {
   void on_create() override;
 
   // The addresses as read from the settings.
-  std::string youtube, more_games, facebook, privacy;
+  std::string videos, more_games, social, privacy;
 };

@@ -2,6 +2,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/render/lighting.h"
+#include "vkt/car_state.h"
+#include "vkt/scene_manager.h"
 
 namespace {
 engine::SceneObject* spawn_rig(const engine::Template& t) {
@@ -19,20 +21,22 @@ void NightMode::on_start() {
   night_ = false;
 }
 
-void NightMode::Switch(const std::shared_ptr<engine::Material>& sky, const engine::Template& rig, float ambient) {
+void NightMode::Switch(const std::shared_ptr<engine::Material>& sky, const engine::Template& rig, float ambient,
+                       bool night) {
   auto& lighting = engine::Engine::current().lighting();
   if (sky) lighting.sky = sky;
   if (engine::SceneObject* old = instantiatedobj.get()) engine::destroy(*old, time);
   instantiatedobj = spawn_rig(rig);
   lighting.ambient_intensity = ambient;
+  const VKT_SceneManager* manager = VKT_SceneManager::Instance();
+  if (VKT_CarState* car = manager ? manager->activePlayerVehicle.get() : nullptr) car->lowBeamHeadLightsOn = night;
+  night_ = night;
 }
 
 void NightMode::SetNight() {
-  Switch(SkyNight, LightNight, intensitynight);
-  night_ = true;
+  Switch(SkyNight, LightNight, intensitynight, true);
 }
 
 void NightMode::SetDay() {
-  Switch(SkyDay, LightDay, intensityday);
-  night_ = false;
+  Switch(SkyDay, LightDay, intensityday, false);
 }

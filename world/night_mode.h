@@ -7,6 +7,9 @@
 //                         ambient intensitynight (0.3)
 //   SetDay                the same with the day sky, the day rig and intensityday (1)
 //
+// The player's car switches its low beams on at nightfall and off at daybreak, as the traffic's
+// cars do; the headlamp key still toggles them in between.
+//
 // Each switch replaces the rig, also when the mode does not change. Nothing is stored: every
 // visit of the open world starts by day. In another scene nothing happens at start, and a switch
 // simply spawns the rig asked for.
@@ -36,7 +39,7 @@ class NightMode : public engine::Behaviour {
   bool night() const { return night_; }
 
  private:
-  void Switch(const std::shared_ptr<engine::Material>& sky, const engine::Template& rig, float ambient);
+  void Switch(const std::shared_ptr<engine::Material>& sky, const engine::Template& rig, float ambient, bool night);
 
   engine::Ref<engine::SceneObject> instantiatedobj;
   float time = 0.0f;  // seconds before a replaced rig is destroyed; nothing sets it

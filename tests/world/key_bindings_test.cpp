@@ -9,6 +9,9 @@
 #include "vkt/car_camera.h"
 #include "vkt/settings.h"
 #include "world/key_bindings.h"
+#include "activities/key_text.h"
+#include "engine/ui/widgets.h"
+#include "scenes/scene_list.h"
 
 namespace {
 using engine::Key;
@@ -140,3 +143,43 @@ TEST_F(Bindings, PadButtonsStandForTheirActionsKeys) {
 }
 
 }  // namespace
+
+// The info point's controls page names the keys as they are bound when it shows: a rebind made
+// after the world loaded is on the page the next time it opens, and no page shows a key token.
+TEST_F(Bindings, TheInfoPagesNameTheKeysAsTheyAreBound) {
+  register_game_scenes();
+  engine::Engine e;
+  ASSERT_TRUE(e.load_scene_now(1));
+  e.frame(1.0f / 60);
+  auto body = [&](int page) {
+    engine::SceneObject* panel = e.find_all("InfoPanel" + std::to_string(page), true).front();
+    panel->set_active(true);
+    const std::string text = e.find_all("InfoPanel" + std::to_string(page) + "Body", true).front()
+                                 ->get_component<engine::TextLabel>()->text;
+    panel->set_active(false);
+    return text;
+  };
+  EXPECT_NE(body(1).find("F: boost"), std::string::npos) << body(1);
+  EXPECT_NE(body(1).find("Space: handbrake"), std::string::npos) << body(1);
+  ASSERT_TRUE(rebind_key(prefs, "boost", Key::G));
+  EXPECT_NE(body(1).find("G: boost"), std::string::npos) << body(1);
+  for (int page = 1; page <= 5; ++page) EXPECT_EQ(body(page).find('{'), std::string::npos) << body(page);
+}
+
+// A token that names no action, or one left open, is shown as written.
+TEST(KeyText, OnlyTokensThatNameAnActionAreFilledIn) {
+  activities::set_key_names(&action_key_caption);
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"{boost}: boost", "F: boost"},
+      {"{handbrake}{boost}", "SpaceF"},
+      {"{fly}: nothing", "{fly}: nothing"},
+      {"{boost", "{boost"},
+      {"}{boost}{", "}F{"},
+      {"{}", "{}"},
+      {"no keys here", "no keys here"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(activities::fill_key_names(c.text), c.shown) << c.text;
+}

@@ -26,6 +26,7 @@
 #include "vehicle/car_controller.h"
 #include "vkt/car_camera.h"
 #include "vkt/lane_network.h"
+#include "vkt/scene_manager.h"
 #include "vkt/trailer.h"
 #include "vkt/wheel_collider.h"
 #include "world/night_mode.h"
@@ -92,6 +93,32 @@ TEST(NightModeTest, TheWorldStartsByDayAndEachSwitchReplacesTheOneRig) {
   e.frame(1.0f / 60);
   EXPECT_EQ(rigs(e, "LightDay"), 1);
   EXPECT_EQ(rigs(e, "LightNight"), 0);
+}
+
+// The player's low beams come on at nightfall and go off at daybreak; the headlamp key's choice
+// in between is the player's own until the next switch.
+TEST(NightModeTest, ThePlayersLowBeamsFollowNightfallAndDaybreak) {
+  register_game_scenes();
+  engine::set_log_quiet(true);
+  engine::Engine e;
+  ASSERT_TRUE(e.load_scene_now(1));
+  e.frame(1.0f / 60);
+  auto* nm = e.find_component<NightMode>();
+  ASSERT_NE(nm, nullptr);
+  ASSERT_NE(VKT_SceneManager::Instance(), nullptr);
+  VKT_CarState* car = VKT_SceneManager::Instance()->activePlayerVehicle.get();
+  ASSERT_NE(car, nullptr);
+  EXPECT_FALSE(car->lowBeamHeadLightsOn) << "by day";
+  nm->SetNight();
+  e.frame(1.0f / 60);
+  EXPECT_TRUE(car->lowBeamHeadLightsOn);
+  car->lowBeamHeadLightsOn = false;  // the player switches them off
+  e.frame(1.0f / 60);
+  EXPECT_FALSE(car->lowBeamHeadLightsOn);
+  nm->SetNight();
+  EXPECT_TRUE(car->lowBeamHeadLightsOn);
+  nm->SetDay();
+  EXPECT_FALSE(car->lowBeamHeadLightsOn);
 }
 
 // Outside scene 1 nothing happens at the start: the scene keeps its own sky until a switch,

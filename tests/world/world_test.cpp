@@ -17,6 +17,7 @@
 #include "vkt/dashboard.h"
 #include "vkt/mobile_controls.h"
 #include "engine/ui/widgets.h"
+#include "tests/support/ui_layout.h"
 
 namespace {
 
@@ -49,6 +50,22 @@ TEST(SceneFlow, AWorldStartedDirectlySpawnsVehicleOne) {
   e.frame(1.0f / 60);
   ASSERT_EQ(e.find_all_with_tag("Player").size(), 1u);
   EXPECT_EQ(e.find_with_tag("Player")->name(), garage_cars::car(5).name);
+}
+
+// The fuel panels show while the player drives on: neither covers a control of the HUD's top row
+// or the cash display, and they do not cover each other (a car out of fuel that rolls into the
+// station shows both).
+TEST(SceneFlow, TheFuelPanelsLeaveTheHudControlsUncovered) {
+  register_game_scenes();
+  engine::Engine e;
+  ASSERT_TRUE(e.load_scene_now(1));
+  e.frame(1.0f / 60);
+  using ui_layout::overlap;
+  using ui_layout::rect_of;
+  for (const char* panel : {"RefillPanel", "NoFuelPanel"})
+    for (const char* control : {"Pause", "SetNight", "SetDay", "RepairTheCar", "CashPanel"})
+      EXPECT_FALSE(overlap(rect_of(e, panel), rect_of(e, control))) << panel << " covers " << control;
+  EXPECT_FALSE(overlap(rect_of(e, "RefillPanel"), rect_of(e, "NoFuelPanel")));
 }
 
 // The HUD switch on a canvas of its own: the three tagged objects, and the package's controls and
@@ -171,7 +188,7 @@ TEST(SceneFlow, AHostileAddressIsRefused) {
   auto& o = e.create_object("Links");
   o.set_active(false);
   Links& l = o.add_component<Links>();
-  l.facebook = "file:///etc/passwd; rm -rf ~";
+  l.social = "file:///etc/passwd; rm -rf ~";
   l.FBLink();
   EXPECT_TRUE(opened.empty());
 }
