@@ -116,6 +116,24 @@ struct ContactPair {
 
 struct WorldImpl;
 
+// Metres: a contact point closer than this counts as touching (for trigger volumes too).
+inline constexpr float kTouching = 0.005f;
+
+// One collider found inside a trigger volume this step by the trigger pairs' overlap test
+// (trigger_pairs.cpp); `child` is the other side's compound child, -1 for its only shape.
+struct TriggerTouch {
+  const btCollisionObject* trigger;
+  const btCollisionObject* other;
+  int child;
+};
+
+// Bullet's dispatcher with the world's near callback: trigger pairs are answered by an overlap
+// test instead of contact points (trigger_pairs.cpp).
+struct Dispatcher : btCollisionDispatcher {
+  WorldImpl* impl;
+  Dispatcher(btCollisionConfiguration* config, WorldImpl* world);
+};
+
 struct LayerFilter : btOverlapFilterCallback {
   WorldImpl* impl = nullptr;
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
@@ -123,7 +141,7 @@ struct LayerFilter : btOverlapFilterCallback {
 
 struct WorldImpl {
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  Dispatcher dispatcher{&config, this};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -146,6 +164,7 @@ struct WorldImpl {
   mutable std::uint64_t mesh_bounds_version = 0;
   std::uint64_t query_epoch = 1;              // changed whenever anything may have moved, come or gone
   std::uint64_t watched_seen = 0;             // Node::watched_changes() when static colliders were last read
+  std::vector<TriggerTouch> trigger_touches;  // this step's, read by the contact pass
   std::unordered_map<std::uint64_t, TriggerPair> triggers;
   std::unordered_map<std::uint64_t, ContactPair> contacts;
   std::uint64_t step = 0;

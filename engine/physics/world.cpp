@@ -85,6 +85,11 @@ bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphasePro
   const BodyState* bb = moving_body(b);
   if (!ba && !bb) return false;  // two static things never meet
   if (ba && ba == bb) return false;  // a body and the triggers riding on it
+  // Two trigger volumes never report each other.
+  const auto trigger = [](const btCollisionObject* o) {
+    return o->getUserIndex() == kColliderObject && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  };
+  if (trigger(a) && trigger(b)) return false;
   const int la = layer_of(a), lb = layer_of(b);
   return (impl->matrix[la] >> lb) & 1u;
 }
@@ -739,6 +744,7 @@ void PhysicsWorld::physics_step(float dt) {
     b->pre_linear = body.getLinearVelocity();
     b->pre_angular = body.getAngularVelocity();
   }
+  I.trigger_touches.clear();
   I.world.stepSimulation(dt, 0, dt);
   ++I.query_epoch;
   for (BodyState* b : I.bodies) {
@@ -780,8 +786,6 @@ void PhysicsWorld::physics_step(float dt) {
 
 namespace {
 
-constexpr float kTouching = 0.005f;  // metres: a contact closer than this counts as touching
-
 Vec3 pre_point_velocity(const ColliderState& s, const btVector3& p) {
   const BodyState* b = s.body;
   if (!b) return Vec3(0);
@@ -814,9 +818,26 @@ Collision make_collision(const ContactPair& pair, bool for_a) {
   return c;
 }
 
+// A trigger and a collider found touching this step.
+void trigger_seen(WorldImpl& I, ColliderState* trig, ColliderState* other) {
+  auto [it, fresh] = I.triggers.try_emplace(pair_key(trig->id, other->id), TriggerPair{trig, other, I.step, false});
+  it->second.seen = I.step;
+  (void)fresh;
+}
+
 void process_contacts(PhysicsWorld& w) {
   WorldImpl& I = w.impl();
   const std::uint64_t step = I.step;
+  // Trigger pairs answered by the overlap test.
+  for (const TriggerTouch& t : I.trigger_touches) {
+    ColliderState* trig = collider_of(t.trigger, -1);
+    ColliderState* other = collider_of(t.other, t.child);
+    if (!trig || !other || !trig->registered || !other->registered) continue;
+    if (!trig->owner->is_trigger() || other->owner->is_trigger()) continue;
+    trigger_seen(I, trig, other);
+  }
+  I.trigger_touches.clear();
+  // Contact points: collisions, and the trigger pairs Bullet's own algorithms answered (meshes).
   const int nm = I.dispatcher.getNumManifolds();
   for (int i = 0; i < nm; ++i) {
     btPersistentManifold* m = I.dispatcher.getManifoldByIndexInternal(i);
@@ -833,12 +854,7 @@ void process_contacts(PhysicsWorld& w) {
       const bool ta = ca->owner->is_trigger(), tb = cb->owner->is_trigger();
       if (ta && tb) continue;
       if (ta || tb) {
-        ColliderState* trig = ta ? ca : cb;
-        ColliderState* other = ta ? cb : ca;
-        auto [it, fresh] = I.triggers.try_emplace(pair_key(trig->id, other->id),
-                                                  TriggerPair{trig, other, step, false});
-        it->second.seen = step;
-        (void)fresh;
+        trigger_seen(I, ta ? ca : cb, ta ? cb : ca);
         continue;
       }
       const bool a_first = ca->id < cb->id;

@@ -111,6 +111,118 @@ TEST_F(ContactTest, TriggerSwitchedOffWhileSomethingIsInsideSendsOneExitAndThenS
   }
 }
 
+// Whether a trigger sees a body's part, shape against shape, where only the exact shapes tell:
+// each "out" case has bounds that overlap the trigger's. Bullet's margin (0.04 m) counts as its
+// own algorithms count it: boxes against boxes are the exact boxes; a box against a sphere is its
+// core rounded by the margin; a hull carries the margin outside its points.
+TEST_F(ContactTest, ATriggerSeesAPartOnlyWhereTheirShapesMeet) {
+  enum class Shape { Box, Sphere, Capsule, Hull };
+  struct Case {
+    const char* what;
+    Shape trigger;  // Box: a 4 m cube; Sphere: radius 2 m
+    Shape part;     // Box: a 1 m cube; Sphere: radius 0.5; Capsule: radius 0.3, 2 m tall; Hull: 1 m cube of points
+    Vec3 at;        // the part's centre, the trigger's at the origin
+    float yaw;      // degrees, the part's turn about +Y
+    bool inside;
+  };
+  const float d45 = 2.0f + 0.6f;  // diagonal placements below
+  const Case cases[] = {
+      // Boxes: the part's face at 2.4 - 0.5 = 1.9 < 2 is in; at 2.6 - 0.5 = 2.1 is 0.1 m out.
+      {"box face in", Shape::Box, Shape::Box, {2.4f, 0, 0}, 0, true},
+      {"box face out", Shape::Box, Shape::Box, {2.6f, 0, 0}, 0, false},
+      // Turned 45 degrees off the trigger's corner (2, 2): along the diagonal the part's face is
+      // 0.6 * sqrt(2) - 0.5 = 0.35 m from the corner, though its bounds (+-0.707) reach 1.89.
+      {"turned box off a corner", Shape::Box, Shape::Box, {d45, 0, d45}, 45, false},
+      // Turned 45 degrees towards a face: its edge reaches 2.6 - 0.707 = 1.89 < 2.
+      {"turned box edge in", Shape::Box, Shape::Box, {2.6f, 0, 0}, 45, true},
+      // A sphere against the box face: 2.45 - 0.5 = 1.95 in; 2.55 - 0.5 = 2.05 out.
+      {"sphere in", Shape::Box, Shape::Sphere, {2.45f, 0, 0}, 0, true},
+      {"sphere out", Shape::Box, Shape::Sphere, {2.55f, 0, 0}, 0, false},
+      // Off the corner (2, 0, 2) by 0.4 on x and z: 0.4 * sqrt(2) = 0.57 > 0.5 though the bounds meet.
+      {"sphere off a corner", Shape::Box, Shape::Sphere, {2.4f, 0, 2.4f}, 0, false},
+      // A sphere trigger of 2 m against the box part: the face at 2.45 - 0.5 = 1.95 < 2 is in; at
+      // (1.8, 0, 1.8) the box's corner (1.3, 0, 1.3) is 1.84 m from the centre, in, and at
+      // (2, 0, 2) its corner is 1.5 * sqrt(2) = 2.12 m away: out.
+      {"box in a sphere", Shape::Sphere, Shape::Box, {2.45f, 0, 0}, 0, true},
+      {"box corner in a sphere", Shape::Sphere, Shape::Box, {1.8f, 0, 1.8f}, 0, true},
+      {"box corner out of a sphere", Shape::Sphere, Shape::Box, {2.0f, 0, 2.0f}, 0, false},
+      // Spheres: 2 + 0.5 = 2.5 against centres 2.45 and 2.55 apart.
+      {"spheres in", Shape::Sphere, Shape::Sphere, {2.45f, 0, 0}, 0, true},
+      {"spheres out", Shape::Sphere, Shape::Sphere, {2.55f, 0, 0}, 0, false},
+      // Capsules (GJK): the side at 2.25 - 0.3 = 1.95 in; at 2.35 - 0.3 = 2.05 out.
+      {"capsule in", Shape::Box, Shape::Capsule, {2.25f, 0, 0}, 0, true},
+      {"capsule out", Shape::Box, Shape::Capsule, {2.35f, 0, 0}, 0, false},
+      // A hull of a 1 m cube's corners reaches its points plus the margin: 2.52 - 0.54 = 1.98 in;
+      // 2.6 - 0.54 = 2.06 out.
+      {"hull in", Shape::Box, Shape::Hull, {2.52f, 0, 0}, 0, true},
+      {"hull out", Shape::Box, Shape::Hull, {2.6f, 0, 0}, 0, false},
+      // Deep inside: the whole part in the volume.
+      {"hull deep inside", Shape::Box, Shape::Hull, {0.3f, 0.2f, 0}, 30, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    zone_log.clear();
+    mover_log.clear();
+    const Vec3 base(0, 20, 40.0f * float(++n));  // each case on its own, well apart
+    SceneObject& z = e.create_object("Zone");
+    z.node().set_position(base);
+    if (c.trigger == Shape::Box) z.add_component<BoxCollider>(Vec3(4)).set_trigger(true);
+    else z.add_component<SphereCollider>(2.0f).set_trigger(true);
+    z.add_component<Recorder>().log = &zone_log;
+    SceneObject& o = e.create_object("Mover");
+    o.node().set_position(base + c.at);
+    o.node().set_rotation(angle_axis(c.yaw, Vec3(0, 1, 0)));
+    SceneObject& part = e.create_object("Panel", &o);
+    switch (c.part) {
+      case Shape::Box: part.add_component<BoxCollider>(Vec3(1)); break;
+      case Shape::Sphere: part.add_component<SphereCollider>(0.5f); break;
+      case Shape::Capsule: part.add_component<CapsuleCollider>(0.3f, 2.0f); break;
+      case Shape::Hull: {
+        std::vector<Vec3> corners;
+        for (int i = 0; i < 8; ++i) corners.push_back(Vec3(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
+        part.add_component<ConvexHullCollider>().set_points(corners);
+        break;
+      }
+    }
+    auto& rb = o.add_component<RigidBody>();
+    rb.set_use_gravity(false);
+    o.add_component<Recorder>().log = &mover_log;
+    for (int i = 0; i < 3; ++i) e.frame(kStep);
+    EXPECT_EQ(count(zone_log, "enter Panel"), c.inside ? 1 : 0) << c.what;
+    EXPECT_EQ(count(mover_log, "enter Zone"), c.inside ? 1 : 0) << c.what;
+    e.destroy(o);
+    e.destroy(z);
+    e.frame(kStep);
+  }
+}
+
+// Each part of a body is its own visitor of a trigger; two triggers never report each other; a
+// body that falls asleep inside a trigger is still inside it, step after step.
+TEST_F(ContactTest, TriggerVisitorsArePartsNeverTriggersAndStayWhileAsleep) {
+  zone(Vec3(0, 5, 0));  // 4 m cube: x in -2..2
+  SceneObject& o = e.create_object("Mover");
+  o.node().set_position(Vec3(1.5f, 5, 0));
+  e.create_object("Front", &o).add_component<BoxCollider>(Vec3(1));  // x 1..2: in
+  SceneObject& back = e.create_object("Back", &o);
+  back.node().set_local_position(Vec3(2, 0, 0));  // x 3..4: out
+  back.add_component<BoxCollider>(Vec3(1));
+  SceneObject& sensor = e.create_object("Sensor", &o);  // a trigger riding on the body, in the zone
+  sensor.add_component<BoxCollider>(Vec3(0.5f)).set_trigger(true);
+  auto& rb = o.add_component<RigidBody>();
+  rb.set_use_gravity(false);
+  o.add_component<Recorder>().log = &mover_log;
+  // Still, the body sleeps after Bullet's two seconds; run four.
+  const int steps = 200;
+  for (int i = 0; i < steps; ++i) e.frame(kStep);
+  EXPECT_TRUE(rb.is_sleeping()) << "the body should have fallen asleep";
+  EXPECT_EQ(count(zone_log, "enter Front"), 1);
+  EXPECT_EQ(count(zone_log, "stay Front"), steps - 1);
+  EXPECT_EQ(count(zone_log, "enter Back"), 0);
+  EXPECT_EQ(count(zone_log, "enter Sensor"), 0);
+  EXPECT_EQ(count(mover_log, "enter Zone"), 1);
+  EXPECT_EQ(count(zone_log, "exit Front"), 0);
+}
+
 TEST_F(ContactTest, CollisionEnterGivesTheImpactSpeedAndNormal) {
   SceneObject& box = e.create_object("Box");
   box.node().set_position(Vec3(0, 5.5f, 0));
