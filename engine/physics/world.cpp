@@ -215,6 +215,7 @@ void detach(WorldImpl& I, ColliderState& s, bool notify, bool keep_pairs) {
     if (o.getWorldArrayIndex() >= 0) {
       I.world.removeCollisionObject(&o);
     } else if (btBroadphaseProxy* proxy = o.getBroadphaseHandle()) {  // a static collider (see attach)
+      ++I.static_version;
       I.world.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, I.world.getDispatcher());
       I.world.getBroadphase()->destroyProxy(proxy, I.world.getDispatcher());
       o.setBroadphaseHandle(nullptr);
@@ -446,6 +447,7 @@ void attach(WorldImpl& I, ColliderState& s, BodyState* body) {
     btCollisionObject& o = *s.object;
     btVector3 lo, hi;
     o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    ++I.static_version;
     o.setBroadphaseHandle(I.world.getBroadphase()->createProxy(lo, hi, o.getCollisionShape()->getShapeType(), &o,
                                                                 btBroadphaseProxy::StaticFilter,
                                                                 btBroadphaseProxy::AllFilter, I.world.getDispatcher()));
@@ -705,6 +707,7 @@ void PhysicsWorld::sync_transforms() {
       }
       s->object->setWorldTransform(world_pose(*s->owner));
       I.world.updateSingleAabb(s->object.get());
+      ++I.static_version;
       bump_static_meshes(I);  // cheaper than telling meshes from other static shapes here
     }
   }
