@@ -354,3 +354,66 @@ TEST_F(ContactTest, AStillColliderMovedByGameCodeIsMetWhereItWent) {
     was = c.x;
   }
 }
+
+// Queries that leave a car out (its follow camera's sweep, its wheels' rays) look only at what the
+// car keeps around it: whatever comes, goes, moves, sleeps or lies far off must still be met.
+TEST_F(ContactTest, QueriesNearACarMeetWhatChangedAroundIt) {
+  auto car = test_support::make_rig_car(e, Vec3(0, 0, 0));
+  for (int i = 0; i < 20; ++i) e.frame(kStep);
+  PhysicsWorld& w = PhysicsWorld::of(e);
+  // The camera's sweep: from 1.5 m above the car 8 m back along -Z, a 0.3 m sphere.
+  auto behind = [&](const Vec3& car_at) -> std::string {
+    const auto hits = w.sphere_cast_all_ignoring(car_at + Vec3(0, 1.5f, 0), 0.3f, Vec3(0, 0, -1), 8.0f, kAllLayers,
+                                                 car.body);
+    return hits.empty() ? "" : hits.front().collider->object().name();
+  };
+  EXPECT_EQ(behind(Vec3(0)), "") << "nothing behind the car yet";
+
+  // A wheel meets a plate laid under it after it gathered its ground (the car still awake).
+  WheelHit hit;
+  ASSERT_TRUE(car.wheels[0]->get_ground_hit(hit));
+  SceneObject& plate = e.create_object("Plate");
+  plate.node().set_position(Vec3(hit.point.x, 0.05f, hit.point.z));
+  plate.add_component<BoxCollider>(Vec3(0.6f, 0.1f, 0.6f));
+  e.frame(kStep);
+  ASSERT_TRUE(car.wheels[0]->get_ground_hit(hit));
+  EXPECT_EQ(hit.collider->object().name(), "Plate");
+  EXPECT_NEAR(hit.point.y, 0.1f, 1e-3f);
+
+  // A post put up behind the car after the car gathered its surroundings; moved away and back;
+  // destroyed.
+  SceneObject& post = e.create_object("Post");
+  post.node().set_position(Vec3(0, 1, -5));
+  post.add_component<BoxCollider>(Vec3(0.4f, 2, 0.4f));
+  e.frame(kStep);
+  EXPECT_EQ(behind(Vec3(0)), "Post") << "added";
+  post.node().set_position(Vec3(6, 1, -5));
+  e.frame(kStep);
+  EXPECT_EQ(behind(Vec3(0)), "") << "moved aside";
+  post.node().set_position(Vec3(0, 1, -3));
+  e.frame(kStep);
+  EXPECT_EQ(behind(Vec3(0)), "Post") << "moved back";
+  e.destroy(post);
+  e.frame(kStep);
+  EXPECT_EQ(behind(Vec3(0)), "") << "destroyed";
+
+  // A box dropped behind the car comes to rest and sleeps: the broadphase then files it with the
+  // still things, and the sweep must meet it there as well as while it falls.
+  SceneObject& crate = e.create_object("Crate");
+  crate.node().set_position(Vec3(0, 2.0f, -4));
+  crate.add_component<BoxCollider>(Vec3(1.2f, 3, 1.2f));
+  auto& crate_body = crate.add_component<RigidBody>();
+  e.frame(kStep);
+  EXPECT_EQ(behind(Vec3(0)), "Crate") << "falling";
+  for (int i = 0; i < 250; ++i) e.frame(kStep);
+  ASSERT_TRUE(crate_body.is_sleeping());
+  EXPECT_EQ(behind(Vec3(0)), "Crate") << "asleep";
+
+  // Far off, past anything the car kept: a post there is met once the car is there.
+  SceneObject& far_post = e.create_object("FarPost");
+  far_post.node().set_position(Vec3(300, 1, 295));
+  far_post.add_component<BoxCollider>(Vec3(0.4f, 2, 0.4f));
+  car.root->node().set_position(Vec3(300, test_support::RigCar::kRideHeight, 300));
+  e.frame(kStep);
+  EXPECT_EQ(behind(Vec3(300, 0, 300)), "FarPost");
+}
