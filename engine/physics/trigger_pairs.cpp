@@ -132,27 +132,30 @@ void test_overlap(const btCollisionObject* trigger, const btCollisionObject* oth
   out.clear();
   const auto* ts = static_cast<const btConvexShape*>(trigger->getCollisionShape());
   const btTransform& tt = trigger->getWorldTransform();
-  btVector3 tlo, thi;
-  ts->getAabb(tt, tlo, thi);
+  btVector3 blo, bhi;
+  ts->getAabb(tt, blo, bhi);
   const btVector3 reach(kTouching, kTouching, kTouching);
-  tlo -= reach;
-  thi += reach;
+  const btVector3 tlo = blo - reach, thi = bhi + reach;
+  // An unturned box trigger is its own bounds: a shape whose bounds lie inside them is inside it
+  // (a car parked in the fuel station), no test needed.
+  const bool box_bounds = ts->getShapeType() == BOX_SHAPE_PROXYTYPE && tt.getBasis() == btMatrix3x3::getIdentity();
+  const auto touching = [&](const btConvexShape* shape, const btTransform& t) {
+    btVector3 lo, hi;
+    shape->getAabb(t, lo, hi);
+    if (!overlaps(lo, hi, tlo, thi)) return false;
+    if (box_bounds && inside(lo, hi, blo, bhi)) return true;
+    return convex_touching(ts, tt, shape, t);
+  };
   const btCollisionShape* s = other->getCollisionShape();
   if (s->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
     const auto* compound = static_cast<const btCompoundShape*>(s);
-    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-      const auto* child = static_cast<const btConvexShape*>(compound->getChildShape(i));
-      const btTransform ct = other->getWorldTransform() * compound->getChildTransform(i);
-      btVector3 lo, hi;
-      child->getAabb(ct, lo, hi);
-      if (overlaps(lo, hi, tlo, thi) && convex_touching(ts, tt, child, ct)) out.push_back(i);
-    }
+    for (int i = 0; i < compound->getNumChildShapes(); ++i)
+      if (touching(static_cast<const btConvexShape*>(compound->getChildShape(i)),
+                   other->getWorldTransform() * compound->getChildTransform(i)))
+        out.push_back(i);
     return;
   }
-  const auto* convex = static_cast<const btConvexShape*>(s);
-  btVector3 lo, hi;
-  convex->getAabb(other->getWorldTransform(), lo, hi);
-  if (overlaps(lo, hi, tlo, thi) && convex_touching(ts, tt, convex, other->getWorldTransform())) out.push_back(-1);
+  if (touching(static_cast<const btConvexShape*>(s), other->getWorldTransform())) out.push_back(-1);
 }
 
 void near_callback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {

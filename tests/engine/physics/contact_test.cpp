@@ -124,6 +124,7 @@ TEST_F(ContactTest, ATriggerSeesAPartOnlyWhereTheirShapesMeet) {
     Vec3 at;        // the part's centre, the trigger's at the origin
     float yaw;      // degrees, the part's turn about +Y
     bool inside;
+    float trigger_yaw = 0;  // degrees, the trigger's turn about +Y
   };
   const float d45 = 2.0f + 0.6f;  // diagonal placements below
   const Case cases[] = {
@@ -158,6 +159,12 @@ TEST_F(ContactTest, ATriggerSeesAPartOnlyWhereTheirShapesMeet) {
       {"hull out", Shape::Box, Shape::Hull, {2.6f, 0, 0}, 0, false},
       // Deep inside: the whole part in the volume.
       {"hull deep inside", Shape::Box, Shape::Hull, {0.3f, 0.2f, 0}, 30, true},
+      {"box deep inside", Shape::Box, Shape::Box, {-0.5f, 0.5f, 0.8f}, 10, true},
+      // The trigger turned 45 degrees: |x| + |z| <= 2 * sqrt(2) = 2.83 inside, its bounds +-2.83.
+      // The part's bounds 1.7..2.7 on x and z lie inside the trigger's bounds, yet its nearest
+      // corner (1.7, 1.7) sums to 3.4: out. At (1.2, 0, 1.2) that corner sums to 1.4: in.
+      {"box in a turned trigger's bounds only", Shape::Box, Shape::Box, {2.2f, 0, 2.2f}, 0, false, 45},
+      {"box in a turned trigger", Shape::Box, Shape::Box, {1.2f, 0, 1.2f}, 0, true, 45},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -166,6 +173,7 @@ TEST_F(ContactTest, ATriggerSeesAPartOnlyWhereTheirShapesMeet) {
     const Vec3 base(0, 20, 40.0f * float(++n));  // each case on its own, well apart
     SceneObject& z = e.create_object("Zone");
     z.node().set_position(base);
+    z.node().set_rotation(angle_axis(c.trigger_yaw, Vec3(0, 1, 0)));
     if (c.trigger == Shape::Box) z.add_component<BoxCollider>(Vec3(4)).set_trigger(true);
     else z.add_component<SphereCollider>(2.0f).set_trigger(true);
     z.add_component<Recorder>().log = &zone_log;
