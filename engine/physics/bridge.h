@@ -83,6 +83,16 @@ struct BodyState {
     btVector3 lo{0, 0, 0}, hi{0, 0, 0};
     std::vector<btCollisionObject*> objects;
   } near;
+  // The static colliders whose bounds meet lo..hi, a region around this body, for the queries that
+  // leave the body out (its wheels' rays, a camera sweeping from inside it); gathered from the
+  // broadphase once and kept while no static collider comes, goes or moves (the world's
+  // static_version) and the boxes asked about stay inside the region.
+  struct NearStatics {
+    std::uint64_t version = 0, mesh_version = 0;
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+    std::vector<btCollisionObject*> objects;
+    std::vector<int> meshes;  // the standalone meshes among them: places in static_mesh_bounds, in its order
+  } statics;
   BodyState();
   ~BodyState();
 };
@@ -116,6 +126,24 @@ struct ContactPair {
 
 struct WorldImpl;
 
+// Metres: a contact point closer than this counts as touching (for trigger volumes too).
+inline constexpr float kTouching = 0.005f;
+
+// One collider found inside a trigger volume this step by the trigger pairs' overlap test
+// (trigger_pairs.cpp); `child` is the other side's compound child, -1 for its only shape.
+struct TriggerTouch {
+  const btCollisionObject* trigger;
+  const btCollisionObject* other;
+  int child;
+};
+
+// Bullet's dispatcher with the world's near callback: trigger pairs are answered by an overlap
+// test instead of contact points (trigger_pairs.cpp).
+struct Dispatcher : btCollisionDispatcher {
+  WorldImpl* impl;
+  Dispatcher(btCollisionConfiguration* config, WorldImpl* world);
+};
+
 struct LayerFilter : btOverlapFilterCallback {
   WorldImpl* impl = nullptr;
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
@@ -123,7 +151,7 @@ struct LayerFilter : btOverlapFilterCallback {
 
 struct WorldImpl {
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  Dispatcher dispatcher{&config, this};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -145,7 +173,15 @@ struct WorldImpl {
   mutable std::vector<MeshBounds> mesh_bounds;
   mutable std::uint64_t mesh_bounds_version = 0;
   std::uint64_t query_epoch = 1;              // changed whenever anything may have moved, come or gone
+  std::uint64_t static_version = 1;           // changed when a static collider is added, removed or moved
+  // The bodies and riding triggers in the broadphase's fixed set (asleep or otherwise left alone
+  // by the last step), for the queries that walk only its moving set; gathered once per epoch.
+  struct Resting {
+    std::uint64_t epoch = 0;
+    std::vector<btCollisionObject*> objects;
+  } mutable resting;
   std::uint64_t watched_seen = 0;             // Node::watched_changes() when static colliders were last read
+  std::vector<TriggerTouch> trigger_touches;  // this step's, read by the contact pass
   std::unordered_map<std::uint64_t, TriggerPair> triggers;
   std::unordered_map<std::uint64_t, ContactPair> contacts;
   std::uint64_t step = 0;
@@ -218,14 +254,28 @@ struct MeshRay : btTriangleRaycastCallback {
   }
 };
 
+// Everything in the broadphase whose bounds may meet lo..hi, for a query near `body` that leaves the
+// body out: its static colliders from the body's kept region (exact bounds), the moving set's
+// objects (their fattened leaves) and the resting bodies (exact bounds). Appends to out; the order
+// is not the broadphase's.
+void near_objects(const WorldImpl& I, BodyState& body, const btVector3& lo, const btVector3& hi,
+                  std::vector<btCollisionObject*>& out);
+// The body's kept region of static colliders, brought up to date and grown to hold lo..hi first.
+const BodyState::NearStatics& near_statics(const WorldImpl& I, BodyState& body, const btVector3& lo,
+                                           const btVector3& hi);
+
 // --- ground patches (ground_patch.cpp) -------------------------------------------------------------
 
 // The static meshes' bounds, brought up to date first.
 const std::vector<WorldImpl::MeshBounds>& static_mesh_bounds(const WorldImpl& I);
 // Fills the patch with the static meshes' triangles around the ray box lo..hi (grown by how far
 // the ray moved since the last cast); false when even the ray's own box holds too many.
+// `meshes`, when given, names the only meshes that can reach that far (places in
+// static_mesh_bounds, in its order; see near_statics).
 bool gather_patch(const WorldImpl& I, GroundPatch& patch, LayerMask mask, const btVector3& lo,
-                  const btVector3& hi, const Vec3& origin);
+                  const btVector3& hi, const Vec3& origin, const std::vector<int>* meshes = nullptr);
+// How far past the ray's own box a patch may reach, m.
+inline constexpr float kMaxPatchReach = 5.0f;
 // Whether the patch still answers a ray with the box lo..hi.
 bool patch_covers(const GroundPatch& patch, const WorldImpl& I, LayerMask mask, const btVector3& lo,
                   const btVector3& hi);

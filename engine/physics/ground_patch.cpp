@@ -13,7 +13,6 @@ namespace {
 
 // Tree walks that would gather more than this for a patch fall back to a smaller box.
 constexpr std::size_t kMaxPatchTriangles = 256;
-constexpr float kMaxPatchReach = 5.0f;  // m past the ray's own box
 
 // The box of `lo`..`hi` (world) in the space of `t`: the bounds of its eight corners.
 void local_box(const btTransform& t, const btVector3& lo, const btVector3& hi, btVector3& llo,
@@ -67,7 +66,7 @@ const std::vector<WorldImpl::MeshBounds>& static_mesh_bounds(const WorldImpl& I)
 // Fills the patch with the static meshes' triangles around the ray box lo..hi; false when even
 // the ray's own box holds too many for a patch.
 bool gather_patch(const WorldImpl& I, GroundPatch& patch, LayerMask mask, const btVector3& lo,
-                  const btVector3& hi, const Vec3& origin) {
+                  const btVector3& hi, const Vec3& origin, const std::vector<int>* near) {
   // Grown by how far the ray moved since the last cast, so that a car keeps its patch for a few
   // steps at any speed.
   const float moved = patch.version ? glm::length(origin - patch.last_origin) : 0.0f;
@@ -78,7 +77,9 @@ bool gather_patch(const WorldImpl& I, GroundPatch& patch, LayerMask mask, const 
     const btVector3 grow(reach, reach, reach);
     const btVector3 blo = lo - grow, bhi = hi + grow;
     bool overflow = false;
-    for (const WorldImpl::MeshBounds& b : meshes) {
+    const std::size_t count = near ? near->size() : meshes.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const WorldImpl::MeshBounds& b = meshes[near ? std::size_t((*near)[k]) : k];
       if (!((mask >> b.layer) & 1u) || !overlaps(b.lo, b.hi, blo, bhi)) continue;
       ColliderState* m = b.mesh;
       const btCollisionObject* o = m->object.get();

@@ -293,14 +293,100 @@ namespace {
 
 // How far past one wheel's ray a car's broadphase box reaches, m: the other wheels' rays.
 constexpr float kNearReach = 3.5f;
+// How far the region of static colliders kept around a body reaches past the boxes asked about
+// and the body's own bounds, m. A city block holds a handful of static colliders in that reach (a
+// few lamp posts, the chunk meshes, a trigger), and a car at 60 km/h gathers them again about once
+// a second, where the walk of the whole static tree cost about as much as the rest of a query,
+// twice a step.
+constexpr float kStaticReach = 16.0f;
 
-struct CollectNear : btBroadphaseAabbCallback {
+bool is_static(const btCollisionObject* o) {
+  return o->getUserIndex() == kColliderObject && !static_cast<const ColliderState*>(o->getUserPointer())->body;
+}
+
+struct CollectStatics : btBroadphaseAabbCallback {
   std::vector<btCollisionObject*>* out = nullptr;
   bool process(const btBroadphaseProxy* proxy) override {
-    out->push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (is_static(o)) out->push_back(o);
     return true;
   }
 };
+
+// The moving set's leaves that meet a box, static colliders left out (those that game code moved
+// lately sit there a step or two, and the kept region has them).
+struct CollectMoving : btDbvt::ICollide {
+  std::vector<btCollisionObject*>* out = nullptr;
+  void Process(const btDbvtNode* leaf) override {
+    auto* o = static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject);
+    if (!is_static(o)) out->push_back(o);
+  }
+};
+
+bool resting(const btCollisionObject* o) {
+  const auto* p = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+  return p && p->stage == btDbvtBroadphase::STAGECOUNT;
+}
+
+}  // namespace
+
+const BodyState::NearStatics& physics_detail::near_statics(const WorldImpl& I, BodyState& body, const btVector3& lo,
+                                                          const btVector3& hi) {
+  BodyState::NearStatics& s = body.statics;
+  const std::vector<WorldImpl::MeshBounds>& meshes = static_mesh_bounds(I);
+  if (s.version != I.static_version || s.mesh_version != I.mesh_bounds_version || !inside(lo, hi, s.lo, s.hi)) {
+    btVector3 rlo = lo, rhi = hi;
+    if (const btBroadphaseProxy* p = body.body->getBroadphaseHandle()) {
+      rlo.setMin(p->m_aabbMin);
+      rhi.setMax(p->m_aabbMax);
+    }
+    const btVector3 reach(kStaticReach, kStaticReach, kStaticReach);
+    s.lo = rlo - reach;
+    s.hi = rhi + reach;
+    s.objects.clear();
+    CollectStatics collect;
+    collect.out = &s.objects;
+    const_cast<btDbvtBroadphase&>(I.broadphase).aabbTest(s.lo, s.hi, collect);
+    s.meshes.clear();
+    for (std::size_t i = 0; i < meshes.size(); ++i)
+      if (overlaps(meshes[i].lo, meshes[i].hi, s.lo, s.hi)) s.meshes.push_back(int(i));
+    s.version = I.static_version;
+    s.mesh_version = I.mesh_bounds_version;
+  }
+  return s;
+}
+
+void physics_detail::near_objects(const WorldImpl& I, BodyState& body, const btVector3& lo, const btVector3& hi,
+                                  std::vector<btCollisionObject*>& out) {
+  auto& broadphase = const_cast<btDbvtBroadphase&>(I.broadphase);
+  const BodyState::NearStatics& s = near_statics(I, body, lo, hi);
+  for (btCollisionObject* o : s.objects) {
+    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+    if (overlaps(p->m_aabbMin, p->m_aabbMax, lo, hi)) out.push_back(o);
+  }
+  if (broadphase.m_sets[0].m_root) {
+    CollectMoving moving;
+    moving.out = &out;
+    const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+    broadphase.m_sets[0].collideTV(broadphase.m_sets[0].m_root, box, moving);
+  }
+  WorldImpl::Resting& r = I.resting;
+  if (r.epoch != I.query_epoch) {
+    r.objects.clear();
+    for (BodyState* b : I.bodies) {
+      if (resting(b->body.get())) r.objects.push_back(b->body.get());
+      for (ColliderState* rider : b->riders)
+        if (rider->object && resting(rider->object.get())) r.objects.push_back(rider->object.get());
+    }
+    r.epoch = I.query_epoch;
+  }
+  for (btCollisionObject* o : r.objects) {
+    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+    if (overlaps(p->m_aabbMin, p->m_aabbMax, lo, hi)) out.push_back(o);
+  }
+}
+
+namespace {
 
 // Each static mesh's own tree, walked for the ray in the mesh's space.
 void ray_through_meshes(const WorldImpl& I, RayCallback& cb, LayerMask mask, const btVector3& lo,
@@ -342,7 +428,17 @@ bool PhysicsWorld::raycast_ignoring(const Vec3& origin, const Vec3& direction, f
   btVector3 lo = cb.from, hi = cb.from;
   lo.setMin(cb.to);
   hi.setMax(cb.to);
-  const bool patched = patch && (patch_covers(*patch, I, mask, lo, hi) || gather_patch(I, *patch, mask, lo, hi, origin));
+  BodyState* car = ignore ? ignore->state() : nullptr;
+  bool patched = patch && patch_covers(*patch, I, mask, lo, hi);
+  if (patch && !patched) {
+    // The meshes that can reach the patch come from what the car keeps around it.
+    const std::vector<int>* meshes = nullptr;
+    if (car && car->body->getBroadphaseHandle()) {
+      const btVector3 reach(kMaxPatchReach, kMaxPatchReach, kMaxPatchReach);
+      meshes = &near_statics(I, *car, lo - reach, hi + reach).meshes;
+    }
+    patched = gather_patch(I, *patch, mask, lo, hi, origin, meshes);
+  }
   if (patch) patch->last_origin = origin;
   if (patched) {
     const PatchHit h = ray_through_patch(*patch, cb.from, cb.to, cb.m_closestHitFraction, lo, hi);
@@ -358,7 +454,7 @@ bool PhysicsWorld::raycast_ignoring(const Vec3& origin, const Vec3& direction, f
   near.cb = &cb;
   near.from = btTransform(btQuaternion::getIdentity(), cb.from);
   near.to = btTransform(btQuaternion::getIdentity(), cb.to);
-  if (BodyState* car = ignore ? ignore->state() : nullptr) {
+  if (car) {
     // A car's wheels cast one after another within the step, a metre or two apart: the broadphase
     // is asked once for a box around them all.
     BodyState::Near& n = car->near;
@@ -367,9 +463,7 @@ bool PhysicsWorld::raycast_ignoring(const Vec3& origin, const Vec3& direction, f
       n.lo = lo - grow;
       n.hi = hi + grow;
       n.objects.clear();
-      CollectNear collect;
-      collect.out = &n.objects;
-      I.broadphase.aabbTest(n.lo, n.hi, collect);
+      near_objects(I, *car, n.lo, n.hi, n.objects);
       n.epoch = I.query_epoch;
     }
     for (btCollisionObject* o : n.objects) {
@@ -397,10 +491,42 @@ bool sweep(const PhysicsWorld& w, const Vec3& origin, float radius, const Vec3& 
   const WorldImpl& I = w.impl();
   const Filter f{mask, triggers == QueryTriggers::Collide, ignore};
   btSphereShape sphere(radius);
+  const btTransform start(btQuaternion::getIdentity(), bt(origin));
+  const btTransform end(btQuaternion::getIdentity(), bt(origin + u * max_distance));
+  // Near a body left out (a camera sweeping from inside its car) the candidates come from what the
+  // body keeps around it, one look-up for both passes below, instead of two walks of the whole
+  // broadphase; each candidate is then tested as Bullet's own walks would test it.
+  std::vector<btCollisionObject*> near;
+  const bool nearby = ignore && all && ignore->body->getBroadphaseHandle();
+  if (nearby) {
+    btVector3 lo = start.getOrigin(), hi = start.getOrigin();
+    lo.setMin(end.getOrigin());
+    hi.setMax(end.getOrigin());
+    const btVector3 r(radius, radius, radius);  // the sphere's bounds, as Bullet's walks grow them
+    near_objects(I, const_cast<BodyState&>(*ignore), lo - r, hi + r, near);
+  }
   // Bullet's sweep does not report shapes that overlap the sphere where it starts: look for them
   // first, they are hits at distance 0.
   std::vector<std::pair<RaycastHit, float>> touches;
-  overlap(I, sphere, btTransform(btQuaternion::getIdentity(), bt(origin)), f, nullptr, &touches);
+  if (nearby) {
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(start);
+    OverlapCallback cb;
+    cb.filter = f;
+    cb.self = &probe;
+    cb.touches = &touches;
+    btVector3 plo, phi;
+    sphere.getAabb(start, plo, phi);
+    auto& world = const_cast<btDiscreteDynamicsWorld&>(I.world);
+    for (btCollisionObject* o : near) {
+      const btBroadphaseProxy* p = o->getBroadphaseHandle();
+      if (overlaps(p->m_aabbMin, p->m_aabbMax, plo, phi) && cb.needsCollision(const_cast<btBroadphaseProxy*>(p)))
+        world.contactPairTest(&probe, o, cb);
+    }
+  } else {
+    overlap(I, sphere, start, f, nullptr, &touches);
+  }
   std::vector<Collider*> seen;
   for (auto& [h, d] : touches) {
     if (std::find(seen.begin(), seen.end(), h.collider) != seen.end()) continue;
@@ -417,8 +543,21 @@ bool sweep(const PhysicsWorld& w, const Vec3& origin, float radius, const Vec3& 
   cb.all = all;
   std::vector<RaycastHit> swept;
   cb.hits = &swept;
-  I.world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), cb.from),
-                          btTransform(btQuaternion::getIdentity(), cb.to), cb);
+  if (nearby) {
+    // As the broadphase's ray walk picks them: the path against each candidate's bounds grown by
+    // the sphere's.
+    const btVector3 r(radius, radius, radius);
+    for (btCollisionObject* o : near) {
+      const btBroadphaseProxy* p = o->getBroadphaseHandle();
+      btScalar param = 1.0f;
+      btVector3 normal;
+      if (!btRayAabb(start.getOrigin(), end.getOrigin(), p->m_aabbMin - r, p->m_aabbMax + r, param, normal)) continue;
+      if (!cb.needsCollision(const_cast<btBroadphaseProxy*>(p))) continue;
+      btCollisionWorld::objectQuerySingle(&sphere, start, end, o, o->getCollisionShape(), o->getWorldTransform(), cb, 0.0f);
+    }
+  } else {
+    I.world.convexSweepTest(&sphere, start, end, cb);
+  }
   if (!all) {
     if (cb.found) *best = cb.best;
     return cb.found;

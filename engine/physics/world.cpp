@@ -85,6 +85,11 @@ bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphasePro
   const BodyState* bb = moving_body(b);
   if (!ba && !bb) return false;  // two static things never meet
   if (ba && ba == bb) return false;  // a body and the triggers riding on it
+  // Two trigger volumes never report each other.
+  const auto trigger = [](const btCollisionObject* o) {
+    return o->getUserIndex() == kColliderObject && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  };
+  if (trigger(a) && trigger(b)) return false;
   const int la = layer_of(a), lb = layer_of(b);
   return (impl->matrix[la] >> lb) & 1u;
 }
@@ -210,6 +215,7 @@ void detach(WorldImpl& I, ColliderState& s, bool notify, bool keep_pairs) {
     if (o.getWorldArrayIndex() >= 0) {
       I.world.removeCollisionObject(&o);
     } else if (btBroadphaseProxy* proxy = o.getBroadphaseHandle()) {  // a static collider (see attach)
+      ++I.static_version;
       I.world.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, I.world.getDispatcher());
       I.world.getBroadphase()->destroyProxy(proxy, I.world.getDispatcher());
       o.setBroadphaseHandle(nullptr);
@@ -441,6 +447,7 @@ void attach(WorldImpl& I, ColliderState& s, BodyState* body) {
     btCollisionObject& o = *s.object;
     btVector3 lo, hi;
     o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    ++I.static_version;
     o.setBroadphaseHandle(I.world.getBroadphase()->createProxy(lo, hi, o.getCollisionShape()->getShapeType(), &o,
                                                                 btBroadphaseProxy::StaticFilter,
                                                                 btBroadphaseProxy::AllFilter, I.world.getDispatcher()));
@@ -700,6 +707,7 @@ void PhysicsWorld::sync_transforms() {
       }
       s->object->setWorldTransform(world_pose(*s->owner));
       I.world.updateSingleAabb(s->object.get());
+      ++I.static_version;
       bump_static_meshes(I);  // cheaper than telling meshes from other static shapes here
     }
   }
@@ -739,6 +747,7 @@ void PhysicsWorld::physics_step(float dt) {
     b->pre_linear = body.getLinearVelocity();
     b->pre_angular = body.getAngularVelocity();
   }
+  I.trigger_touches.clear();
   I.world.stepSimulation(dt, 0, dt);
   ++I.query_epoch;
   for (BodyState* b : I.bodies) {
@@ -780,8 +789,6 @@ void PhysicsWorld::physics_step(float dt) {
 
 namespace {
 
-constexpr float kTouching = 0.005f;  // metres: a contact closer than this counts as touching
-
 Vec3 pre_point_velocity(const ColliderState& s, const btVector3& p) {
   const BodyState* b = s.body;
   if (!b) return Vec3(0);
@@ -814,9 +821,26 @@ Collision make_collision(const ContactPair& pair, bool for_a) {
   return c;
 }
 
+// A trigger and a collider found touching this step.
+void trigger_seen(WorldImpl& I, ColliderState* trig, ColliderState* other) {
+  auto [it, fresh] = I.triggers.try_emplace(pair_key(trig->id, other->id), TriggerPair{trig, other, I.step, false});
+  it->second.seen = I.step;
+  (void)fresh;
+}
+
 void process_contacts(PhysicsWorld& w) {
   WorldImpl& I = w.impl();
   const std::uint64_t step = I.step;
+  // Trigger pairs answered by the overlap test.
+  for (const TriggerTouch& t : I.trigger_touches) {
+    ColliderState* trig = collider_of(t.trigger, -1);
+    ColliderState* other = collider_of(t.other, t.child);
+    if (!trig || !other || !trig->registered || !other->registered) continue;
+    if (!trig->owner->is_trigger() || other->owner->is_trigger()) continue;
+    trigger_seen(I, trig, other);
+  }
+  I.trigger_touches.clear();
+  // Contact points: collisions, and the trigger pairs Bullet's own algorithms answered (meshes).
   const int nm = I.dispatcher.getNumManifolds();
   for (int i = 0; i < nm; ++i) {
     btPersistentManifold* m = I.dispatcher.getManifoldByIndexInternal(i);
@@ -833,12 +857,7 @@ void process_contacts(PhysicsWorld& w) {
       const bool ta = ca->owner->is_trigger(), tb = cb->owner->is_trigger();
       if (ta && tb) continue;
       if (ta || tb) {
-        ColliderState* trig = ta ? ca : cb;
-        ColliderState* other = ta ? cb : ca;
-        auto [it, fresh] = I.triggers.try_emplace(pair_key(trig->id, other->id),
-                                                  TriggerPair{trig, other, step, false});
-        it->second.seen = step;
-        (void)fresh;
+        trigger_seen(I, ta ? ca : cb, ta ? cb : ca);
         continue;
       }
       const bool a_first = ca->id < cb->id;

@@ -111,6 +111,126 @@ TEST_F(ContactTest, TriggerSwitchedOffWhileSomethingIsInsideSendsOneExitAndThenS
   }
 }
 
+// Whether a trigger sees a body's part, shape against shape, where only the exact shapes tell:
+// each "out" case has bounds that overlap the trigger's. Bullet's margin (0.04 m) counts as its
+// own algorithms count it: boxes against boxes are the exact boxes; a box against a sphere is its
+// core rounded by the margin; a hull carries the margin outside its points.
+TEST_F(ContactTest, ATriggerSeesAPartOnlyWhereTheirShapesMeet) {
+  enum class Shape { Box, Sphere, Capsule, Hull };
+  struct Case {
+    const char* what;
+    Shape trigger;  // Box: a 4 m cube; Sphere: radius 2 m
+    Shape part;     // Box: a 1 m cube; Sphere: radius 0.5; Capsule: radius 0.3, 2 m tall; Hull: 1 m cube of points
+    Vec3 at;        // the part's centre, the trigger's at the origin
+    float yaw;      // degrees, the part's turn about +Y
+    bool inside;
+    float trigger_yaw = 0;  // degrees, the trigger's turn about +Y
+  };
+  const float d45 = 2.0f + 0.6f;  // diagonal placements below
+  const Case cases[] = {
+      // Boxes: the part's face at 2.4 - 0.5 = 1.9 < 2 is in; at 2.6 - 0.5 = 2.1 is 0.1 m out.
+      {"box face in", Shape::Box, Shape::Box, {2.4f, 0, 0}, 0, true},
+      {"box face out", Shape::Box, Shape::Box, {2.6f, 0, 0}, 0, false},
+      // Turned 45 degrees off the trigger's corner (2, 2): along the diagonal the part's face is
+      // 0.6 * sqrt(2) - 0.5 = 0.35 m from the corner, though its bounds (+-0.707) reach 1.89.
+      {"turned box off a corner", Shape::Box, Shape::Box, {d45, 0, d45}, 45, false},
+      // Turned 45 degrees towards a face: its edge reaches 2.6 - 0.707 = 1.89 < 2.
+      {"turned box edge in", Shape::Box, Shape::Box, {2.6f, 0, 0}, 45, true},
+      // A sphere against the box face: 2.45 - 0.5 = 1.95 in; 2.55 - 0.5 = 2.05 out.
+      {"sphere in", Shape::Box, Shape::Sphere, {2.45f, 0, 0}, 0, true},
+      {"sphere out", Shape::Box, Shape::Sphere, {2.55f, 0, 0}, 0, false},
+      // Off the corner (2, 0, 2) by 0.4 on x and z: 0.4 * sqrt(2) = 0.57 > 0.5 though the bounds meet.
+      {"sphere off a corner", Shape::Box, Shape::Sphere, {2.4f, 0, 2.4f}, 0, false},
+      // A sphere trigger of 2 m against the box part: the face at 2.45 - 0.5 = 1.95 < 2 is in; at
+      // (1.8, 0, 1.8) the box's corner (1.3, 0, 1.3) is 1.84 m from the centre, in, and at
+      // (2, 0, 2) its corner is 1.5 * sqrt(2) = 2.12 m away: out.
+      {"box in a sphere", Shape::Sphere, Shape::Box, {2.45f, 0, 0}, 0, true},
+      {"box corner in a sphere", Shape::Sphere, Shape::Box, {1.8f, 0, 1.8f}, 0, true},
+      {"box corner out of a sphere", Shape::Sphere, Shape::Box, {2.0f, 0, 2.0f}, 0, false},
+      // Spheres: 2 + 0.5 = 2.5 against centres 2.45 and 2.55 apart.
+      {"spheres in", Shape::Sphere, Shape::Sphere, {2.45f, 0, 0}, 0, true},
+      {"spheres out", Shape::Sphere, Shape::Sphere, {2.55f, 0, 0}, 0, false},
+      // Capsules (GJK): the side at 2.25 - 0.3 = 1.95 in; at 2.35 - 0.3 = 2.05 out.
+      {"capsule in", Shape::Box, Shape::Capsule, {2.25f, 0, 0}, 0, true},
+      {"capsule out", Shape::Box, Shape::Capsule, {2.35f, 0, 0}, 0, false},
+      // A hull of a 1 m cube's corners reaches its points plus the margin: 2.52 - 0.54 = 1.98 in;
+      // 2.6 - 0.54 = 2.06 out.
+      {"hull in", Shape::Box, Shape::Hull, {2.52f, 0, 0}, 0, true},
+      {"hull out", Shape::Box, Shape::Hull, {2.6f, 0, 0}, 0, false},
+      // Deep inside: the whole part in the volume.
+      {"hull deep inside", Shape::Box, Shape::Hull, {0.3f, 0.2f, 0}, 30, true},
+      {"box deep inside", Shape::Box, Shape::Box, {-0.5f, 0.5f, 0.8f}, 10, true},
+      // The trigger turned 45 degrees: |x| + |z| <= 2 * sqrt(2) = 2.83 inside, its bounds +-2.83.
+      // The part's bounds 1.7..2.7 on x and z lie inside the trigger's bounds, yet its nearest
+      // corner (1.7, 1.7) sums to 3.4: out. At (1.2, 0, 1.2) that corner sums to 1.4: in.
+      {"box in a turned trigger's bounds only", Shape::Box, Shape::Box, {2.2f, 0, 2.2f}, 0, false, 45},
+      {"box in a turned trigger", Shape::Box, Shape::Box, {1.2f, 0, 1.2f}, 0, true, 45},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    zone_log.clear();
+    mover_log.clear();
+    const Vec3 base(0, 20, 40.0f * float(++n));  // each case on its own, well apart
+    SceneObject& z = e.create_object("Zone");
+    z.node().set_position(base);
+    z.node().set_rotation(angle_axis(c.trigger_yaw, Vec3(0, 1, 0)));
+    if (c.trigger == Shape::Box) z.add_component<BoxCollider>(Vec3(4)).set_trigger(true);
+    else z.add_component<SphereCollider>(2.0f).set_trigger(true);
+    z.add_component<Recorder>().log = &zone_log;
+    SceneObject& o = e.create_object("Mover");
+    o.node().set_position(base + c.at);
+    o.node().set_rotation(angle_axis(c.yaw, Vec3(0, 1, 0)));
+    SceneObject& part = e.create_object("Panel", &o);
+    switch (c.part) {
+      case Shape::Box: part.add_component<BoxCollider>(Vec3(1)); break;
+      case Shape::Sphere: part.add_component<SphereCollider>(0.5f); break;
+      case Shape::Capsule: part.add_component<CapsuleCollider>(0.3f, 2.0f); break;
+      case Shape::Hull: {
+        std::vector<Vec3> corners;
+        for (int i = 0; i < 8; ++i) corners.push_back(Vec3(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
+        part.add_component<ConvexHullCollider>().set_points(corners);
+        break;
+      }
+    }
+    auto& rb = o.add_component<RigidBody>();
+    rb.set_use_gravity(false);
+    o.add_component<Recorder>().log = &mover_log;
+    for (int i = 0; i < 3; ++i) e.frame(kStep);
+    EXPECT_EQ(count(zone_log, "enter Panel"), c.inside ? 1 : 0) << c.what;
+    EXPECT_EQ(count(mover_log, "enter Zone"), c.inside ? 1 : 0) << c.what;
+    e.destroy(o);
+    e.destroy(z);
+    e.frame(kStep);
+  }
+}
+
+// Each part of a body is its own visitor of a trigger; two triggers never report each other; a
+// body that falls asleep inside a trigger is still inside it, step after step.
+TEST_F(ContactTest, TriggerVisitorsArePartsNeverTriggersAndStayWhileAsleep) {
+  zone(Vec3(0, 5, 0));  // 4 m cube: x in -2..2
+  SceneObject& o = e.create_object("Mover");
+  o.node().set_position(Vec3(1.5f, 5, 0));
+  e.create_object("Front", &o).add_component<BoxCollider>(Vec3(1));  // x 1..2: in
+  SceneObject& back = e.create_object("Back", &o);
+  back.node().set_local_position(Vec3(2, 0, 0));  // x 3..4: out
+  back.add_component<BoxCollider>(Vec3(1));
+  SceneObject& sensor = e.create_object("Sensor", &o);  // a trigger riding on the body, in the zone
+  sensor.add_component<BoxCollider>(Vec3(0.5f)).set_trigger(true);
+  auto& rb = o.add_component<RigidBody>();
+  rb.set_use_gravity(false);
+  o.add_component<Recorder>().log = &mover_log;
+  // Still, the body sleeps after Bullet's two seconds; run four.
+  const int steps = 200;
+  for (int i = 0; i < steps; ++i) e.frame(kStep);
+  EXPECT_TRUE(rb.is_sleeping()) << "the body should have fallen asleep";
+  EXPECT_EQ(count(zone_log, "enter Front"), 1);
+  EXPECT_EQ(count(zone_log, "stay Front"), steps - 1);
+  EXPECT_EQ(count(zone_log, "enter Back"), 0);
+  EXPECT_EQ(count(zone_log, "enter Sensor"), 0);
+  EXPECT_EQ(count(mover_log, "enter Zone"), 1);
+  EXPECT_EQ(count(zone_log, "exit Front"), 0);
+}
+
 TEST_F(ContactTest, CollisionEnterGivesTheImpactSpeedAndNormal) {
   SceneObject& box = e.create_object("Box");
   box.node().set_position(Vec3(0, 5.5f, 0));
@@ -241,4 +361,67 @@ TEST_F(ContactTest, AStillColliderMovedByGameCodeIsMetWhereItWent) {
     EXPECT_FALSE(post_at(was)) << c.what;
     was = c.x;
   }
+}
+
+// Queries that leave a car out (its follow camera's sweep, its wheels' rays) look only at what the
+// car keeps around it: whatever comes, goes, moves, sleeps or lies far off must still be met.
+TEST_F(ContactTest, QueriesNearACarMeetWhatChangedAroundIt) {
+  auto car = test_support::make_rig_car(e, Vec3(0, 0, 0));
+  for (int i = 0; i < 20; ++i) e.frame(kStep);
+  PhysicsWorld& w = PhysicsWorld::of(e);
+  // The camera's sweep: from 1.5 m above the car 8 m back along -Z, a 0.3 m sphere.
+  auto behind = [&](const Vec3& car_at) -> std::string {
+    const auto hits = w.sphere_cast_all_ignoring(car_at + Vec3(0, 1.5f, 0), 0.3f, Vec3(0, 0, -1), 8.0f, kAllLayers,
+                                                 car.body);
+    return hits.empty() ? "" : hits.front().collider->object().name();
+  };
+  EXPECT_EQ(behind(Vec3(0)), "") << "nothing behind the car yet";
+
+  // A wheel meets a plate laid under it after it gathered its ground (the car still awake).
+  WheelHit hit;
+  ASSERT_TRUE(car.wheels[0]->get_ground_hit(hit));
+  SceneObject& plate = e.create_object("Plate");
+  plate.node().set_position(Vec3(hit.point.x, 0.05f, hit.point.z));
+  plate.add_component<BoxCollider>(Vec3(0.6f, 0.1f, 0.6f));
+  e.frame(kStep);
+  ASSERT_TRUE(car.wheels[0]->get_ground_hit(hit));
+  EXPECT_EQ(hit.collider->object().name(), "Plate");
+  EXPECT_NEAR(hit.point.y, 0.1f, 1e-3f);
+
+  // A post put up behind the car after the car gathered its surroundings; moved away and back;
+  // destroyed.
+  SceneObject& post = e.create_object("Post");
+  post.node().set_position(Vec3(0, 1, -5));
+  post.add_component<BoxCollider>(Vec3(0.4f, 2, 0.4f));
+  e.frame(kStep);
+  EXPECT_EQ(behind(Vec3(0)), "Post") << "added";
+  post.node().set_position(Vec3(6, 1, -5));
+  e.frame(kStep);
+  EXPECT_EQ(behind(Vec3(0)), "") << "moved aside";
+  post.node().set_position(Vec3(0, 1, -3));
+  e.frame(kStep);
+  EXPECT_EQ(behind(Vec3(0)), "Post") << "moved back";
+  e.destroy(post);
+  e.frame(kStep);
+  EXPECT_EQ(behind(Vec3(0)), "") << "destroyed";
+
+  // A box dropped behind the car comes to rest and sleeps: the broadphase then files it with the
+  // still things, and the sweep must meet it there as well as while it falls.
+  SceneObject& crate = e.create_object("Crate");
+  crate.node().set_position(Vec3(0, 2.0f, -4));
+  crate.add_component<BoxCollider>(Vec3(1.2f, 3, 1.2f));
+  auto& crate_body = crate.add_component<RigidBody>();
+  e.frame(kStep);
+  EXPECT_EQ(behind(Vec3(0)), "Crate") << "falling";
+  for (int i = 0; i < 250; ++i) e.frame(kStep);
+  ASSERT_TRUE(crate_body.is_sleeping());
+  EXPECT_EQ(behind(Vec3(0)), "Crate") << "asleep";
+
+  // Far off, past anything the car kept: a post there is met once the car is there.
+  SceneObject& far_post = e.create_object("FarPost");
+  far_post.node().set_position(Vec3(300, 1, 295));
+  far_post.add_component<BoxCollider>(Vec3(0.4f, 2, 0.4f));
+  car.root->node().set_position(Vec3(300, test_support::RigCar::kRideHeight, 300));
+  e.frame(kStep);
+  EXPECT_EQ(behind(Vec3(300, 0, 300)), "FarPost");
 }
