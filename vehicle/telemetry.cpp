@@ -140,18 +140,23 @@ void sample_car(const VKT_CarControllerV3& c, const TelemetryWheels& wheels, dou
   s.brake = std::clamp(c.brakeInput, 0.0f, 1.0f);
   s.steer = c._steerInput();
   s.handbrake = std::clamp(c.handbrakeInput, 0.0f, 1.0f);
-  s.torque_Nm = 0.0f;
+  float torque = 0.0f;
   for (std::size_t i = 0; i < 4; ++i) {
-    const engine::PhysicsWheel* pw = wheels[i].get();
-    s.slip[i] = s.side[i] = s.load_N[i] = 0.0f;
-    if (!pw) continue;
-    s.torque_Nm = std::max(s.torque_Nm, std::fabs(pw->motor_torque));
-    if (!pw->is_grounded()) continue;
-    const engine::WheelHit& hit = pw->ground_hit();
-    s.slip[i] = hit.forward_slip;
-    s.side[i] = hit.sideways_slip;
-    s.load_N[i] = hit.force;
+    float slip = 0.0f, side = 0.0f, load = 0.0f;
+    if (const engine::PhysicsWheel* pw = wheels[i].get()) {
+      torque = std::max(torque, std::fabs(pw->motor_torque));
+      if (pw->is_grounded()) {
+        const engine::WheelHit& hit = pw->ground_hit();
+        slip = hit.forward_slip;
+        side = hit.sideways_slip;
+        load = hit.force;
+      }
+    }
+    s.slip[i] = slip;  // each cell written once
+    s.side[i] = side;
+    s.load_N[i] = load;
   }
+  s.torque_Nm = torque;
 }
 
 // --- the CSV file -----------------------------------------------------------------------------
