@@ -206,12 +206,18 @@ enum StepChannel : std::size_t {
   kThrottle,
   kBrake,
   kSteer,
-  kSlip,                 // four, fl fr rl rr
-  kSide = kSlip + 4,     // four
-  kLoad = kSide + 4,     // four
+  kSlip,              // four: fl, fr, rl, rr
+  kSide = kSlip + 4,  // four
+  kLoad = kSide + 4,  // four
   kStepChannels = kLoad + 4,
 };
 enum FrameChannel : std::size_t { kFrameMs, kPhysicsMs, kFrameChannels };
+
+// The tag test of every frame, without a call to compare strings.
+bool tagged_player(const engine::SceneObject& o) {
+  const std::string& tag = o.tag();
+  return tag.size() == 6 && std::memcmp(tag.data(), "Player", 6) == 0;
+}
 
 }  // namespace
 
@@ -248,14 +254,6 @@ void CarTelemetry::watch_frames(bool on) {
   auto& timing = engine::Engine::current().frame_timing();
   on ? timing.watch() : timing.unwatch();
 }
-
-namespace {
-// The tag test of every frame, without a call to compare strings.
-bool tagged_player(const engine::SceneObject& o) {
-  const std::string& tag = o.tag();
-  return tag.size() == 6 && std::memcmp(tag.data(), "Player", 6) == 0;
-}
-}  // namespace
 
 VKT_CarControllerV3* CarTelemetry::bind() {
   VKT_CarControllerV3* c = car_.get();

@@ -169,7 +169,10 @@ class PlotRing {
     if (pushed_ == 0) return 0.0f;
     return data_[(next_ == 0 ? capacity_ - 1 : next_ - 1) * channels_ + channel];
   }
-  void clear() { next_ = 0, pushed_ = 0; }
+  void clear() {
+    next_ = 0;
+    pushed_ = 0;
+  }
 
  private:
   std::size_t channels_, capacity_;
