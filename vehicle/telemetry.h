@@ -18,9 +18,12 @@
 // Sampled after each physics step (the Bullet step and its callbacks), so a row is the state the
 // step left. A sample only reads what the car and its wheels already hold: which car is the
 // player's is checked once a frame, and its four physics wheels are taken when it is found, not
-// looked up per step. The overlay, made when it is first shown,
-// adds the torque curve of the current gear with the operating point on it, frame time and the
-// physics share of the frame (the engine's FrameTiming).
+// looked up per step. A step builds its CSV row in the file's ring (no copy) and, while the
+// overlay shows, one record of the plotted channels in the overlay's ring, which every plot
+// reads when it is drawn: a step does not touch the plots. The overlay, made when it is first
+// shown, adds the torque curve of the current gear with the operating point on it (set once a
+// frame from the newest step), frame time and the physics share of the frame (the engine's
+// FrameTiming).
 
 #include <array>
 #include <cstdint>
@@ -59,6 +62,10 @@ class TelemetryCsv {
   // Creates or truncates the file and writes the header. False with the reason in error.
   bool open(const std::string& path, std::string& error);
   void write(const TelemetrySample& s) { file_.append(s); }
+  // The next row, to be filled in place and then ended: the same as write() without the copy.
+  // Only while is_open().
+  TelemetrySample& begin_row() { return file_.begin_append(); }
+  void end_row() { file_.end_append(); }
   // Writes what is left. False when a write failed (the file is incomplete).
   bool close();
   bool is_open() const { return file_.is_open(); }
@@ -77,7 +84,8 @@ class CarTelemetry : public engine::Behaviour {
  public:
   static constexpr float kHistorySeconds = 6.0f;  // what the plots show
 
-  // With a path, every physics step is recorded there from creation on.
+  // With a path, every physics step is recorded there from creation on, while the component is
+  // enabled and its object active.
   explicit CarTelemetry(std::string csv = {}) : csv_path(std::move(csv)) {}
 
   engine::Key toggle_key = engine::Key::F3;
@@ -95,23 +103,33 @@ class CarTelemetry : public engine::Behaviour {
   void on_frame() override;
 
  private:
+  // Runs while the component is enabled (started again when it is enabled again).
   engine::Routine AfterEachStep();
   // The player's car and its wheels, found again when the car went, was switched off or is no
   // longer the player's.
   VKT_CarControllerV3* bind();
   void watch_frames(bool on);
   void build_overlay();
-  void plot(const TelemetrySample& s, VKT_CarControllerV3& c);
-  void refresh_curve(VKT_CarControllerV3& c);
+  // The step's record of the plotted channels.
+  void plot(const TelemetrySample& s);
+  // Once a frame while the overlay shows.
+  void refresh_overlay(const VKT_CarControllerV3* c);
+  void refresh_curve(const VKT_CarControllerV3& c, engine::Plot& torque);
 
   engine::Ref<VKT_CarControllerV3> car_;
   TelemetryWheels wheels_;
   TelemetryCsv csv_;
   std::string csv_error_;
+  engine::RoutineHandle steps_routine_;
+  TelemetrySample sample_;  // a step's sample when there is no CSV row to build it in
   bool overlay_visible_ = false;
   bool watching_frames_ = false;  // counted in the engine's FrameTiming
   engine::Ref<engine::SceneObject> overlay_;
-  engine::Ref<engine::Plot> rpm_, torque_, speed_, gear_, inputs_, slip_, side_, load_, frame_;
+  // The overlay's history: one record of the plotted channels a physics step, and the frame and
+  // physics times one a frame; made with the overlay and shared with its plots.
+  std::shared_ptr<engine::PlotRing> steps_, frames_;
+  engine::Ref<engine::Plot> torque_, speed_;
+  std::uint64_t marked_ = 0;  // the step record the torque plot's marker shows (steps_->pushed())
   int curve_gear_ = -99;
   float curve_max_ = 1.0f;
   int speed_unit_revision_ = -1;  // the speed unit the speed plot reads in

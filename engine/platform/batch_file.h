@@ -10,6 +10,9 @@
 //   f.append(sample);   // every step
 //   f.close();          // writes what is left and waits for it (also done by the destructor)
 //
+// A producer that builds its record field by field can build it in the ring itself and skip the
+// copy: fill `Record& r = f.begin_append()` and then call f.end_append() (nothing else in between).
+//
 // The formatter runs on the file's thread: it may read only the record it is given. Records are
 // written in the order appended, every one of them: when the file's thread falls a whole ring
 // behind (a disk slower than the steps), append() waits until it has written a block, and
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -77,8 +81,18 @@ template <class Record, std::size_t Capacity = 1024, std::size_t Block = 64> cla
 
   void append(const Record& r) {
     if (!file_) return;
+    begin_append() = r;
+    end_append();
+  }
+
+  // The ring's next record, for the caller to fill in place; end_append() makes it the next
+  // record written. Only while is_open(); it still holds whatever was written there last.
+  Record& begin_append() {
+    assert(file_ && "begin_append() on a file that is not open");
     if (appended_ - written_seen_ == Capacity) wait_for_room();
-    ring_[appended_ & (Capacity - 1)] = r;
+    return ring_[appended_ & (Capacity - 1)];
+  }
+  void end_append() {
     if ((++appended_ & (Block - 1)) == 0) hand_over();
   }
 

@@ -1,6 +1,7 @@
 #include "engine/ui/widgets.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/core/scene_object.h"
 
@@ -72,30 +73,17 @@ void Slider::set_value(float v) {
 
 void Slider::set_value_silently(float v) { value_ = clamp_value(v); }
 
-std::size_t Plot::add_series(std::string name, Vec4 color, std::size_t capacity) {
+PlotRing::PlotRing(std::size_t channels, std::size_t capacity)
+    : channels_(channels > 0 ? channels : 1), capacity_(capacity > 0 ? capacity : 1), data_(channels_ * capacity_, 0.0f) {}
+
+std::size_t Plot::add_series(std::string name, Vec4 color, std::shared_ptr<const PlotRing> ring, std::size_t channel) {
   Series sr;
   sr.name = std::move(name);
   sr.color = color;
-  sr.values.assign(capacity > 0 ? capacity : 1, 0.0f);
+  if (ring && channel < ring->channels()) sr.ring = std::move(ring);
+  sr.channel = channel;
   series.push_back(std::move(sr));
   return series.size() - 1;
-}
-
-void Plot::push(std::size_t i, float value) {
-  if (i >= series.size() || series[i].values.empty()) return;
-  Series& sr = series[i];
-  sr.values[sr.next] = value;
-  if (++sr.next == sr.values.size()) {  // a wrap, not a division: plots take a value every step
-    sr.next = 0;
-    sr.full = true;
-  }
-}
-
-void Plot::clear() {
-  for (auto& sr : series) {
-    sr.next = 0;
-    sr.full = false;
-  }
 }
 
 }  // namespace engine

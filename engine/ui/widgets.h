@@ -5,7 +5,9 @@
 //
 // Placement is given against a 1920 x 1080 reference screen and scaled to the window.
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,23 +130,78 @@ class Slider : public Component {
   std::vector<std::function<void(float)>> listeners_;
 };
 
-// Line plots of recent values (telemetry): each series keeps its last `capacity` values and is
-// drawn oldest to newest across the widget's rectangle, scaled so that lo..hi fills its height
-// (values outside are drawn at the edge). A curve, when set, is drawn under the series across the
-// full width with a marker at (marker_x, marker_y), both 0..1 of the plot (the torque curve with
-// the engine's operating point on it).
+// Recent records of a few float channels, kept in one ring: the newest `capacity` records. A
+// producer that samples many channels at once (the telemetry: some twenty a physics step) writes
+// one record in one place, instead of pushing a value into each plot's own history; each plot
+// series reads its channel of the ring when it is drawn.
+//
+//   auto ring = std::make_shared<PlotRing>(2, 300);   // 2 channels, the last 300 records
+//   float* r = ring->push();  r[0] = a;  r[1] = b;     // fill every channel at once
+//   plot.add_series("a", colour, ring, 0);
+class PlotRing {
+ public:
+  // At least one channel and room for at least one record (0 reads as 1).
+  PlotRing(std::size_t channels, std::size_t capacity);
+
+  std::size_t channels() const { return channels_; }
+  std::size_t capacity() const { return capacity_; }
+  // Records kept: those pushed since made or cleared, at most capacity().
+  std::size_t size() const { return pushed_ < capacity_ ? static_cast<std::size_t>(pushed_) : capacity_; }
+  // Records pushed since made or cleared (it goes on counting past capacity()).
+  std::uint64_t pushed() const { return pushed_; }
+
+  // The newest record, channels() values for the caller to fill before it reads the ring again;
+  // once the ring is full it takes the oldest record's place (whose values it still holds).
+  float* push() {
+    float* r = data_.data() + next_ * channels_;
+    if (++next_ == capacity_) next_ = 0;  // a wrap, not a division: a record every physics step
+    ++pushed_;
+    return r;
+  }
+  // Channel `channel` of record i, i = 0 the oldest kept (i < size(), channel < channels()).
+  float at(std::size_t i, std::size_t channel) const {
+    std::size_t k = (pushed_ < capacity_ ? 0 : next_) + i;
+    if (k >= capacity_) k -= capacity_;
+    return data_[k * channels_ + channel];
+  }
+  // Channel `channel` of the newest record; 0 while the ring is empty.
+  float latest(std::size_t channel) const {
+    if (pushed_ == 0) return 0.0f;
+    return data_[(next_ == 0 ? capacity_ - 1 : next_ - 1) * channels_ + channel];
+  }
+  void clear() {
+    next_ = 0;
+    pushed_ = 0;
+  }
+
+ private:
+  std::size_t channels_, capacity_;
+  std::vector<float> data_;  // capacity_ records of channels_ values
+  std::size_t next_ = 0;     // the record the next push() fills
+  std::uint64_t pushed_ = 0;
+};
+
+// Line plots of recent values (telemetry): each series shows one channel of a PlotRing, oldest
+// to newest across the widget's rectangle with the ring's capacity filling its width, scaled so
+// that lo..hi fills its height (values outside are drawn at the edge). Plots read their rings
+// only when drawn, so a producer pays for one record a sample however many plots show it. A
+// curve, when set, is drawn under the series across the full width with a marker at (marker_x,
+// marker_y), both 0..1 of the plot (the torque curve with the engine's operating point on it).
 class Plot : public Component {
  public:
   struct Series {
     std::string name;
     Vec4 color{1, 1, 1, 1};
-    std::vector<float> values;  // a ring: next is the slot the next value goes to
-    std::size_t next = 0;
-    bool full = false;
-    std::size_t size() const { return full ? values.size() : next; }
-    // i = 0 is the oldest value kept.
-    float at(std::size_t i) const { return values[full ? (next + i) % values.size() : i]; }
-    float latest() const { return size() ? values[(next + values.size() - 1) % values.size()] : 0.0f; }
+    std::shared_ptr<const PlotRing> ring;  // shared with the producer and the other plots it feeds
+    std::size_t channel = 0;
+    // Shown value = stored value × scale: a unit for the whole history at once (the speed plot's
+    // km/h or mph), so a change of unit redraws what is kept rather than mixing two units.
+    float scale = 1.0f;
+    std::size_t size() const { return ring ? ring->size() : 0; }
+    std::size_t capacity() const { return ring ? ring->capacity() : 0; }
+    // i = 0 is the oldest value kept (i < size()).
+    float at(std::size_t i) const { return ring->at(i, channel) * scale; }
+    float latest() const { return ring ? ring->latest(channel) * scale : 0.0f; }
   };
   std::string title;
   std::string unit;  // shown after each series' latest value
@@ -154,10 +211,9 @@ class Plot : public Component {
   std::vector<float> curve;  // values in lo..hi, evenly spaced across the width
   float marker_x = -1.0f, marker_y = 0.0f;  // no marker while marker_x < 0
 
-  // Adds a series with room for `capacity` values. Returns its index.
-  std::size_t add_series(std::string name, Vec4 color, std::size_t capacity);
-  void push(std::size_t series_index, float value);
-  void clear();
+  // Adds a series showing channel `channel` of `ring` (a channel the ring does not have shows
+  // nothing). Returns its index.
+  std::size_t add_series(std::string name, Vec4 color, std::shared_ptr<const PlotRing> ring, std::size_t channel);
 };
 
 }  // namespace engine

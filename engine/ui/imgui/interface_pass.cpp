@@ -87,7 +87,7 @@ void draw_plot(ImDrawList* dl, ImFont* font, const Plot& p, const PxRect& r, flo
     const std::size_t n = sr.size();
     if (n >= 2) {
       pts.clear();
-      const float step = w / static_cast<float>(sr.values.size() - 1);
+      const float step = w / static_cast<float>(sr.capacity() - 1);  // n >= 2, so capacity >= 2
       for (std::size_t i = 0; i < n; ++i) pts.emplace_back(x0 + step * static_cast<float>(i), y_of(sr.at(i)));
       dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), to_u32(sr.color), 0, 1.5f * scale);
     }
