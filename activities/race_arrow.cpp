@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "activities/popups.h"
 #include "engine/core/engine.h"
 
 engine::SceneObject* CheckpointSources::next() const {
@@ -22,7 +23,7 @@ engine::SceneObject* CheckpointSources::next() const {
 void RaceArrow::on_late_frame() {
   engine::SceneObject* shape = arrow.get();
   if (!shape) return;
-  engine::SceneObject* car = engine::find_with_tag("Player");
+  engine::SceneObject* car = activities::player_car();
   engine::SceneObject* next = car ? sources.next() : nullptr;
   target_ = next;
   if (shape->active_self() != (next != nullptr)) shape->set_active(next != nullptr);
