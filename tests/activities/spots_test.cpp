@@ -409,6 +409,52 @@ TEST_F(Spots, TheRaceArrowPointsAtTheNextLinkWhileTheRaceRuns) {
   EXPECT_EQ(arrow.target(), nullptr);
 }
 
+// The next checkpoint follows the courses as they come out and go away, whether a course was
+// out before the first look (inside a scene build too), switched off or on later, destroyed, or
+// added to the sources later.
+TEST_F(Spots, TheNextCheckpointFollowsTheCoursesOutInTheWorld) {
+  mission_test::Course& a = courses[0];
+  mission_test::Course& b = courses[1];
+  for (auto& c : courses) c.finish->set_active(false);  // as a course holds it until its last link
+  a.root->set_active(true);
+  b.root->set_active(false);
+  CheckpointSources sources;
+  sources.courses = {a.root, b.root};
+  {
+    engine::Engine::BuildScope scope(e);  // a first look while the scene is being built
+    EXPECT_EQ(sources.next(), a.links[0]);
+  }
+  const CheckpointSources copy = sources;  // copies share what the watchers count
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    engine::SceneObject* next;
+  };
+  const Step steps[] = {
+      {"first course away", [&] { a.root->set_active(false); }, nullptr},
+      {"second course out", [&] { b.root->set_active(true); }, b.links[0]},
+      {"both out: the first course's link", [&] { a.root->set_active(true); }, a.links[0]},
+      {"first course's link passed", [&] {
+         a.links[0]->set_active(false);
+         a.links[1]->set_active(true);
+       }, a.links[1]},
+      {"first course away again", [&] { a.root->set_active(false); }, b.links[0]},
+      {"second course destroyed", [&] { e.destroy(*b.root); }, nullptr},
+      {"a third course added, out", [&] {
+         courses[2].root->set_active(true);
+         sources.courses.push_back(courses[2].root);
+       }, courses[2].links[0]},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    e.frame(mission_test::kFrame);  // a destroyed object goes at the end of the frame
+    EXPECT_EQ(sources.next(), s.next) << s.what;
+    if (sources.courses.size() == copy.courses.size()) {
+      EXPECT_EQ(copy.next(), s.next) << s.what << " (copy)";
+    }
+  }
+}
+
 // The circuit's next gate while its clock counts: not in the countdown, not once it timed out.
 TEST_F(Circuit, TheRaceArrowPointsAtTheNextGateWhileTheClockCounts) {
   auto& arrow = make("RaceArrow").add_component<RaceArrow>();
