@@ -26,8 +26,13 @@ std::string mission_clock_text(float seconds) {
 void DriftQuest::on_create() { rend = get_component<engine::Renderer>(); }
 
 void DriftQuest::on_frame() {
-  theCar = engine::find_with_tag("Player");
-  if (stop) return;
+  theCar = activities::player_car();
+  if (stop) {
+    // No clock to count until a quest is accepted: AcceptQuest wakes it (the marker stands in
+    // the world for most of a drive with nothing to do).
+    rest_frames();
+    return;
+  }
   timeleft -= engine::Time::delta_time();
   if (engine::TextLabel* t = timertext.get()) t->text = mission_clock_text(timeleft);
 }
@@ -43,9 +48,11 @@ void DriftQuest::on_trigger_exit(engine::Collider& other) {
 }
 
 void DriftQuest::AcceptQuest() {
-  if (!theCar) theCar = engine::find_with_tag("Player");
+  // Looked up now: while no quest runs the marker rests, and its last look may be old.
+  theCar = activities::player_car();
   if (VKT_CarControllerV3* car = controller_of(theCar)) car->setnotdriftmode();
   stop = false;
+  wake_frames();
   start_routine(stopp());
   activities::set_active(TimeLeftImage, true);
   activities::set_active(DriftQuestPanel, false);

@@ -23,11 +23,12 @@ class TextLabel;
 
 class DriftQuest : public engine::Behaviour {
  public:
-  engine::Ref<engine::SceneObject> theCar;           // the player car, looked up every frame
+  engine::Ref<engine::SceneObject> theCar;           // the player car, looked up every frame of a
+                                                     // quest and when one is accepted
   engine::Ref<engine::SceneObject> DriftQuestPanel;  // this marker's offer panel (scene)
   engine::Ref<engine::TextLabel> timertext;          // this marker's clock (scene)
   float timeleft = 120.0f;                           // seconds (scene); 120 after each quest
-  bool stop = true;
+  bool stop = true;  // no quest of its own runs; the marker rests (no per-frame calls) meanwhile
   engine::Ref<engine::SceneObject> TimeLeftImage;    // the clock's backdrop, shown while drifting
   engine::Ref<engine::SceneObject> Sphere;           // a marker shape, hidden while drifting
   engine::Ref<engine::Renderer> rend;                // this object's renderer, taken at creation

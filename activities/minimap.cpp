@@ -1,9 +1,29 @@
 #include "activities/minimap.h"
 
 #include <algorithm>
+#include <string>
 
+#include "activities/popups.h"
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
+
+namespace {
+
+// On an icon's object: tells the map when the object comes out or goes away, so that the map
+// need not ask every icon every frame.
+class MinimapMarkerWatch : public engine::Component {
+ public:
+  engine::Ref<Minimap> map;
+  void on_enable() override { tell(); }
+  void on_disable() override { tell(); }
+
+ private:
+  void tell() const {
+    if (Minimap* m = map.get()) m->marker_switched();
+  }
+};
+
+}  // namespace
 
 void Minimap::put(std::size_t slot, const engine::Ref<engine::SceneObject>& dot, engine::Vec2 at, bool shown) {
   engine::SceneObject* d = dot.get();
@@ -27,23 +47,49 @@ engine::Vec2 Minimap::to_map(const engine::Vec3& w) const {
   return {u * size_px.x, v * size_px.y};
 }
 
-void Minimap::on_late_frame() {
-  const std::size_t n = markers.size();
-  if (placements_.size() != n + 3) placements_.assign(n + 3, nullptr);
-  for (std::size_t i = 0; i < n; ++i) {
+void Minimap::watch_markers() {
+  // Markers added since the last look: a watcher on each new icon's object, and its node watched
+  // so that moving it (or anything above it) shows in Node::watched_changes().
+  for (std::size_t i = watched_markers_; i < markers.size(); ++i)
+    if (engine::SceneObject* t = markers[i].target.get()) {
+      t->add_component<MinimapMarkerWatch>().map = this;
+      t->node().watch();
+    }
+  watched_markers_ = markers.size();
+  placements_.assign(markers.size() + 3, nullptr);
+  markers_stale_ = true;
+}
+
+void Minimap::place_markers() {
+  for (std::size_t i = 0; i < markers.size(); ++i) {
     const Marker& m = markers[i];
     engine::SceneObject* t = m.target.get();
     put(i, m.dot, t ? to_map(t->node().position()) : engine::Vec2{0, 0}, t && t->active_in_hierarchy());
   }
-  engine::SceneObject* car = engine::find_with_tag("Player");
-  put(n, player_dot, car ? to_map(car->node().position()) : engine::Vec2{0, 0}, car != nullptr);
+}
+
+void Minimap::on_late_frame() {
+  const std::size_t n = markers.size();
+  if (watched_markers_ != n) watch_markers();
+  // The watchers' word comes before the watched count is read: placing the dots moves nothing
+  // that is watched.
+  const std::uint64_t moves = engine::Node::watched_changes();
+  if (markers_stale_ || moves != seen_moves_) {
+    markers_stale_ = false;
+    seen_moves_ = moves;
+    place_markers();
+  }
+  engine::SceneObject* car = activities::player_car();
   if (car) {
+    const engine::Vec3 at3 = car->node().position();
+    const engine::Vec2 at = to_map(at3);
+    put(n, player_dot, at, true);
     engine::Vec3 f = car->node().forward();
     f.y = 0;
     const float len = std::max(glm::length(f), 1e-4f);
-    const engine::Vec2 at = to_map(car->node().position());
     put(n + 1, nose_dot, at + engine::Vec2{f.x / len * 9.0f, -f.z / len * 9.0f}, true);
   } else {
+    put(n, player_dot, {0, 0}, false);
     put(n + 1, nose_dot, {0, 0}, false);
   }
   // The next checkpoint: the active link of the course that is out.
@@ -52,11 +98,22 @@ void Minimap::on_late_frame() {
   if (engine::SceneObject* t = next_text.get()) {
     const bool shown = next && car;
     if (t->active_self() != shown) t->set_active(shown);
-    if (shown)
-      if (auto* label = t->get_component<engine::TextLabel>()) {
+    if (shown) {
+      if (next_label_of_ != t || !next_label_) {
+        next_label_ = t->get_component<engine::TextLabel>();
+        next_label_of_ = t;
+        next_metres_ = -1;
+      }
+      if (engine::TextLabel* label = next_label_.get()) {
         engine::Vec3 d = next->node().position() - car->node().position();
         d.y = 0;
-        label->text = "NEXT " + std::to_string(static_cast<int>(glm::length(d) + 0.5f)) + " m";
+        // The text is made again only when the whole metres it shows change.
+        const int metres = static_cast<int>(glm::length(d) + 0.5f);
+        if (metres != next_metres_ || label->text.empty()) {
+          label->text = "NEXT " + std::to_string(metres) + " m";
+          next_metres_ = metres;
+        }
       }
+    }
   }
 }

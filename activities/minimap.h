@@ -5,7 +5,14 @@
 //
 // Every dot is a child widget of the map's panel; `on_late_frame` places them from the world
 // positions (x, z) within `world_min` .. `world_max`. Positions outside are held on the edge.
+//
+// Only what moves is placed every frame: the car, its nose and the next checkpoint. The roads are
+// widgets placed once when the map is built, and the icons' dots are placed again only after an
+// icon's object was switched on or off (a small watcher on each icon's object says so) or after
+// a watched node moved (Node::watched_changes: the icons stand still, so a frame of driving costs
+// their dots nothing).
 
+#include <cstdint>
 #include <vector>
 
 #include "activities/race_arrow.h"
@@ -16,7 +23,8 @@
 
 namespace engine {
 class RectPlacement;
-}
+class TextLabel;
+}  // namespace engine
 
 class Minimap : public engine::Behaviour {
  public:
@@ -28,6 +36,8 @@ class Minimap : public engine::Behaviour {
     engine::Ref<engine::SceneObject> target;  // the world object
     engine::Ref<engine::SceneObject> dot;     // its widget on the map
   };
+  // Read on the map's first frame and again whenever their number changes (add markers, do not
+  // swap one for another in place).
   std::vector<Marker> markers;
   engine::Ref<engine::SceneObject> player_dot, nose_dot, checkpoint_dot;
   engine::Ref<engine::SceneObject> next_text;  // a label: "NEXT 240 m" toward the next checkpoint
@@ -36,11 +46,23 @@ class Minimap : public engine::Behaviour {
   // The map position (reference pixels from the panel's top-left) of a world point.
   engine::Vec2 to_map(const engine::Vec3& world) const;
 
+  // An icon's object was switched on or off, or destroyed: its dot is placed again on the next
+  // frame. The watchers the map puts on its icons' objects call it.
+  void marker_switched() { markers_stale_ = true; }
+
   void on_late_frame() override;
 
  private:
   // Each dot's placement, found on its first use: the markers' dots in order, then the player's,
   // the nose and the checkpoint dots.
   std::vector<engine::Ref<engine::RectPlacement>> placements_;
+  std::size_t watched_markers_ = 0;   // the markers with a watcher on their object
+  bool markers_stale_ = true;         // the icons' dots need placing
+  std::uint64_t seen_moves_ = 0;      // Node::watched_changes() when they were last placed
+  engine::Ref<engine::TextLabel> next_label_;  // next_text's label, and what it was last told
+  engine::SceneObject* next_label_of_ = nullptr;
+  int next_metres_ = -1;
+  void watch_markers();
+  void place_markers();
   void put(std::size_t slot, const engine::Ref<engine::SceneObject>& dot, engine::Vec2 at, bool shown);
 };

@@ -10,7 +10,16 @@
 
 namespace activities {
 
-bool entered_by_player(engine::Collider& other) { return other.owner_object().compare_tag("Player"); }
+namespace {
+const std::string& player_tag() {
+  static const std::string tag = "Player";
+  return tag;
+}
+}  // namespace
+
+engine::SceneObject* player_car() { return engine::find_with_tag(player_tag()); }
+
+bool entered_by_player(engine::Collider& other) { return other.owner_object().compare_tag(player_tag()); }
 
 const std::string& trigger_tag(engine::Collider& other) { return other.object().tag(); }
 

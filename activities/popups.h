@@ -21,6 +21,9 @@ class VKT_CarState;
 
 namespace activities {
 
+// The player's car: the first active object tagged "Player" (engine::find_with_tag, with the
+// tag's text made once rather than on every call: the HUD asks every frame).
+engine::SceneObject* player_car();
 // The tag of the object that owns `other` (a car's body or wheel collider reports the car).
 bool entered_by_player(engine::Collider& other);
 // The tag of the trigger's own object (what the car's handlers test).

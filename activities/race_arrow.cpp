@@ -2,10 +2,57 @@
 
 #include <cmath>
 
+#include "activities/popups.h"
 #include "engine/core/engine.h"
 #include "vkt/car_camera.h"
 
+namespace {
+
+// On a course root: counts it in CheckpointSources::Out while it is out in the world.
+class CourseOutWatch : public engine::Component {
+ public:
+  std::shared_ptr<CheckpointSources::Out> out;
+  // A root already out when the watcher comes is counted at once: inside a scene build its
+  // on_enable waits for the build's end.
+  void count_now() {
+    if (object().active_in_hierarchy()) count(true);
+  }
+  void on_enable() override { count(true); }
+  void on_disable() override { count(false); }
+
+ private:
+  bool counted_ = false;
+  void count(bool in) {
+    if (counted_ == in || !out) return;
+    counted_ = in;
+    out->roots += in ? 1 : -1;
+  }
+};
+
+void watch_root(engine::SceneObject* root, const std::shared_ptr<CheckpointSources::Out>& out) {
+  if (!root) return;
+  auto& w = root->add_component<CourseOutWatch>();
+  w.out = out;
+  w.count_now();
+}
+
+}  // namespace
+
+void CheckpointSources::watch() const {
+  if (!out_) out_ = std::make_shared<Out>();
+  for (std::size_t i = out_->courses_watched; i < courses.size(); ++i) watch_root(courses[i].get(), out_);
+  out_->courses_watched = courses.size();
+  // A circuit swapped for another: the old one's watcher may still count it, which costs a look at
+  // the courses but never hides a checkpoint.
+  if (circuit.get() != out_->circuit_watched) {
+    watch_root(circuit.get(), out_);
+    out_->circuit_watched = circuit.get();
+  }
+}
+
 engine::SceneObject* CheckpointSources::next() const {
+  if (!out_ || out_->courses_watched != courses.size() || out_->circuit_watched != circuit.get()) watch();
+  if (out_->roots <= 0) return nullptr;
   for (const auto& c : courses) {
     engine::SceneObject* root = c.get();
     if (!root || !root->active_in_hierarchy()) continue;
@@ -23,8 +70,10 @@ engine::SceneObject* CheckpointSources::next() const {
 void RaceArrow::on_late_frame() {
   engine::SceneObject* shape = arrow.get();
   if (!shape) return;
-  engine::SceneObject* car = engine::find_with_tag("Player");
-  engine::SceneObject* next = car ? sources.next() : nullptr;
+  // The car is looked up only while there is a checkpoint to point at.
+  engine::SceneObject* next = sources.next();
+  engine::SceneObject* car = next ? activities::player_car() : nullptr;
+  if (!car) next = nullptr;
   target_ = next;
   if (shape->active_self() != (next != nullptr)) shape->set_active(next != nullptr);
   if (!next) return;

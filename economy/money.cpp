@@ -59,7 +59,15 @@ void Money::LoadOnce() {
 }
 
 void Money::on_frame() {
-  if (engine::TextLabel* label = Cashtext.get()) label->text = FormatCash(Cash);
+  engine::TextLabel* label = Cashtext.get();
+  if (!label) return;
+  // The balance is shown every frame, but its text is made again only when the balance changed
+  // or the label does not show what was last written there (another label, or someone else wrote
+  // it): a frame of driving formats nothing.
+  if (Cash == shown_cash_ && !shown_text_.empty() && label->text == shown_text_) return;
+  label->text = FormatCash(Cash);
+  shown_cash_ = Cash;
+  shown_text_ = label->text;
 }
 
 void Money::Apply(std::int32_t change) {

@@ -181,6 +181,9 @@ class Money : public CarWallet {
   void ConfirmVehicle2();
 
   bool loaded_ = false;
+  // The balance on_frame last showed and the text it wrote for it ("" before the first frame).
+  std::int32_t shown_cash_ = 0;
+  std::string shown_text_;
   // Race1Double .. Race5Double, by race number (index 0 unused).
   std::array<engine::Ref<engine::SceneObject>, 6> raceDouble_;
 };

@@ -92,9 +92,20 @@ void VKT_Dashboard::on_late_frame() {
 void VKT_Dashboard::refresh() {
   if (!speedText) return;
   // In the player's unit (units.h); the reading itself stays in km/h.
-  speedText->text = std::to_string(static_cast<int>(std::lround(std::fabs(units::speed_in_unit(speed)))));
-  unitText->text = units::speed_unit_label();
-  gearText->text = gear_text(gear);
+  // Each text is made again only when it would read differently (or someone else wrote over it):
+  // the dashboard shows every frame, but the number changes a few times a second at most.
+  const int shown_speed = static_cast<int>(std::lround(std::fabs(units::speed_in_unit(speed))));
+  if (shown_speed != shown_speed_ || speedText->text != speed_written_) {
+    speedText->text = std::to_string(shown_speed);
+    speed_written_ = speedText->text;
+    shown_speed_ = shown_speed;
+  }
+  if (const char* unit = units::speed_unit_label(); unitText->text != unit) unitText->text = unit;
+  if (gear != shown_gear_ || gearText->text != gear_written_) {
+    gearText->text = gear_text(gear);
+    gear_written_ = gearText->text;
+    shown_gear_ = gear;
+  }
   const float r = maxRpm > 0.0f ? engine::clamp01(rpm / maxRpm) : 0.0f;
   rpmBar->fill = r;
   rpmBar->color = r > redlineFraction ? engine::Vec4{0.95f, 0.2f, 0.15f, 0.95f} : engine::Vec4{0.3f, 0.85f, 0.4f, 0.95f};

@@ -14,6 +14,7 @@
 // with the paid and the video refill). It never hides it; the refills do. While the dashboard is
 // disabled (the HUD switched off) the rule does not run.
 
+#include <limits>
 #include <string>
 
 #include "engine/core/behaviour.h"
@@ -54,4 +55,7 @@ class VKT_Dashboard : public engine::Behaviour {
 
  private:
   void refresh();
+  // What refresh last wrote into the speed and gear texts, for the readings it wrote them for.
+  int shown_speed_ = -1, shown_gear_ = std::numeric_limits<int>::min();  // none yet
+  std::string speed_written_, gear_written_;
 };

@@ -14,10 +14,17 @@ void VKT_MobileControls::on_create() {
                                              VKTSettings::Instance().mobileController);
 }
 
-float& VKT_MobileControls::AmountOf(const engine::Button* b) {
-  for (Ramp& r : ramps_)
-    if (r.button == b) return r.amount;
+float& VKT_MobileControls::AmountOf(const engine::Button* b, std::size_t slot) {
+  // The ramp this slot found last time, while it is still this button's.
+  std::size_t& known = slot_ramp_[slot];
+  if (known < ramps_.size() && ramps_[known].button == b) return ramps_[known].amount;
+  for (std::size_t i = 0; i < ramps_.size(); ++i)
+    if (ramps_[i].button == b) {
+      known = i;
+      return ramps_[i].amount;
+    }
   ramps_.push_back({b, 0.0f});
+  known = ramps_.size() - 1;
   return ramps_.back().amount;
 }
 
@@ -32,19 +39,22 @@ float VKT_MobileControls::Amount(const engine::Ref<engine::Button>& b) const {
 void VKT_MobileControls::on_frame() {
   const float dt = engine::Time::unscaled_delta_time();
   if (!engine::input().touches().empty()) touched_ = true;
+  static const std::string kTouchControls = "touchcontrols";  // made once: read every frame
   const bool want = touched_ || VKTSettings::Instance().controllerType == VKTSettings::ControllerType::Mobile ||
-                    engine::prefs().get_int("touchcontrols", 0) == 1;
+                    engine::prefs().get_int(kTouchControls, 0) == 1;
   {
     shown_ = want;
     for (const auto* b : {&gasButton, &gradualGasButton, &brakeButton, &leftButton, &rightButton, &handbrakeButton})
       if (engine::Button* btn = b->get())
         if (btn->object().active_self() != want) btn->object().set_active(want);
   }
+  std::size_t slot = 0;
   for (const auto* b : {&gasButton, &gradualGasButton, &brakeButton, &leftButton, &rightButton, &handbrakeButton,
                         &NOSButton, &NOSButtonSteeringWheel}) {
     const engine::Button* btn = b->get();
+    const std::size_t this_slot = slot++;
     if (!btn) continue;
-    float& a = AmountOf(btn);
+    float& a = AmountOf(btn, this_slot);
     a = btn->pressed ? engine::move_towards(a, 1.0f, sensitivity * dt) : engine::move_towards(a, 0.0f, gravity * dt);
   }
 

@@ -19,6 +19,11 @@
 // screen has been touched, or when the player asks for them (preference "touchcontrols" = 1). On a
 // desktop played with keys or a pad they stay hidden and cover nothing.
 
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
@@ -51,6 +56,9 @@ class VKT_MobileControls : public engine::Behaviour {
     const engine::Button* button = nullptr;
     float amount = 0.0f;
   };
-  float& AmountOf(const engine::Button* b);
+  // The ramp of button b, met in slot `slot` (0..7) of on_frame's list of buttons; a button in two
+  // slots has one ramp.
+  float& AmountOf(const engine::Button* b, std::size_t slot);
   std::vector<Ramp> ramps_;
+  std::array<std::size_t, 8> slot_ramp_{};  // per slot, the index in ramps_ it found last
 };

@@ -7,17 +7,17 @@
 
 namespace engine {
 
-RectPlacement::Rect RectPlacement::reference_rect() const {
-  Rect parent{0, 0, kReferenceWidth, kReferenceHeight};
-  SceneObject* p = object().parent();
-  while (p) {
-    if (auto* pr = p->get_component<RectPlacement>()) {
-      parent = pr->reference_rect();
-      break;
-    }
+RectPlacement::Rect RectPlacement::frame_for_children(const SceneObject* o) {
+  for (const SceneObject* p = o; p; p = p->parent()) {
+    if (auto* pr = p->get_component<RectPlacement>()) return pr->reference_rect();
     if (p->get_component<Canvas>()) break;
-    p = p->parent();
   }
+  return Rect{0, 0, kReferenceWidth, kReferenceHeight};
+}
+
+RectPlacement::Rect RectPlacement::reference_rect() const { return rect_in(frame_for_children(object().parent())); }
+
+RectPlacement::Rect RectPlacement::rect_in(const Rect& parent) const {
   const float ax0 = parent.x + anchor_min.x * parent.w, ay0 = parent.y + anchor_min.y * parent.h;
   const float ax1 = parent.x + anchor_max.x * parent.w, ay1 = parent.y + anchor_max.y * parent.h;
   const float w = (ax1 - ax0) + size.x;

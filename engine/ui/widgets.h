@@ -40,8 +40,16 @@ class RectPlacement : public Component {
     float x = 0, y = 0, w = 0, h = 0;
     bool contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x <= x + w && p.y <= y + h; }
   };
-  // The widget's rectangle in reference pixels, from its ancestors' placements.
+  // The widget's rectangle in reference pixels, from its ancestors' placements:
+  // rect_in(frame_for_children(parent)).
   Rect reference_rect() const;
+  // Its rectangle within `parent`, the rectangle of the nearest placed ancestor (or the reference
+  // screen). A walk down the tree places each widget from its parent's frame with this, instead
+  // of climbing back up to the canvas for every widget.
+  Rect rect_in(const Rect& parent) const;
+  // The rectangle the children of `o` are placed in: o's own placement (enabled or not), the
+  // reference screen on a canvas without one or for no object at all, else o's parent's.
+  static Rect frame_for_children(const SceneObject* o);
   // Convenience: anchor at one point of the parent with the given pixel offset and size.
   void place(Vec2 anchor, Vec2 offset, Vec2 px_size) {
     anchor_min = anchor_max = anchor;

@@ -199,6 +199,33 @@ TEST_F(World, TheMarkerAndTheCarShareOnePayGate) {
   EXPECT_EQ(clock_obj.get_component<engine::TextLabel>()->text, "");
 }
 
+// The marker has nothing to do between quests; each accept starts its clock again, the second
+// from the 120 s the first one left.
+TEST_F(World, TheMarkersClockCountsFromEachAccept) {
+  auto& marker_obj = e.create_object("DriftQuestMarker");
+  auto& marker = marker_obj.add_component<DriftQuest>();
+  auto& clock = e.create_object("MarkerClock").add_component<engine::TextLabel>();
+  marker.timertext = clock;
+  marker.timeleft = 30;
+  run(5.0f);
+  EXPECT_FLOAT_EQ(marker.timeleft, 30.0f);
+  EXPECT_EQ(clock.text, "");
+  marker.AcceptQuest();
+  run(10.5f);  // 30 - 10.5 = 19.5 s
+  EXPECT_NEAR(marker.timeleft, 19.5f, 0.01f);
+  EXPECT_EQ(clock.text, "Time left: 0:19");
+  run(110.0f);  // 120.5 s after the accept: over
+  EXPECT_FLOAT_EQ(marker.timeleft, 120.0f);
+  EXPECT_EQ(clock.text, "");
+  EXPECT_TRUE(car->notdriftmode);
+  run(5.0f);
+  marker.AcceptQuest();
+  run(61.5f);  // 120 - 61.5 = 58.5 s
+  EXPECT_NEAR(marker.timeleft, 58.5f, 0.05f);
+  EXPECT_EQ(clock.text, "Time left: 0:58");
+  EXPECT_FALSE(car->notdriftmode);
+}
+
 TEST_F(World, AcceptQuestsDoesNothingWhileAMissionRuns) {
   auto& b = e.create_object("AcceptQuests").add_component<AcceptQuests>();
   click("Race1Accept");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "activities/circuit_race.h"
@@ -301,6 +302,105 @@ TEST_F(Spots, TheMinimapPlacesTheCarTheIconsAndTheNextCheckpoint) {
   EXPECT_EQ(at(*map.checkpoint_dot), (engine::Vec2{100, 50}));
 }
 
+// Once it runs, the map is told about its icons rather than asking each of them every frame: an
+// icon switched off (itself or above it), back on, moved (itself or above it) or destroyed, and a
+// marker added later, each show on the map by the frame after.
+TEST_F(Spots, TheMinimapFollowsItsIconsOnceItRuns) {
+  auto& panel = make("Minimap");
+  auto& map = panel.add_component<Minimap>();
+  map.world_min = {-100, -50};
+  map.world_max = {100, 50};
+  map.size_px = {200, 100};
+  auto widget = [&](const std::string& name) -> engine::SceneObject& {
+    auto& d = e.create_object(name, &panel);
+    d.add_component<engine::RectPlacement>();
+    return d;
+  };
+  auto at = [](engine::SceneObject& d) { return d.get_component<engine::RectPlacement>()->position; };
+  auto& group = make("IconGroup");
+  auto& icon = e.create_object("Icon", &group);
+  auto& dot = widget("MapIcon");
+  map.markers.push_back({icon, dot});
+  e.frame(mission_test::kFrame);
+  // u = (x + 100) / 200 of 200 px, v = (50 - z) / 100 of 100 px: the origin is the centre.
+  EXPECT_TRUE(dot.active_self());
+  EXPECT_EQ(at(dot), (engine::Vec2{100, 50}));
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool shown;
+    engine::Vec2 where;  // when shown
+  };
+  const Step steps[] = {
+      {"switched off", [&] { icon.set_active(false); }, false, {}},
+      {"back on", [&] { icon.set_active(true); }, true, {100, 50}},
+      {"its group switched off", [&] { group.set_active(false); }, false, {}},
+      {"its group back on", [&] { group.set_active(true); }, true, {100, 50}},
+      // (50, 25): u = 150 / 200, v = 25 / 100.
+      {"moved", [&] { icon.node().set_position({50, 0, 25}); }, true, {150, 25}},
+      // The group 50 m west takes the icon to (0, 25): u = 100 / 200.
+      {"its group moved", [&] { group.node().set_position({-50, 0, 0}); }, true, {100, 25}},
+      {"switched off and moved", [&] {
+         icon.set_active(false);
+         icon.node().set_position({100, 0, 50});
+       }, false, {}},
+      // The north-east corner.
+      {"back on where it was moved to", [&] { icon.set_active(true); }, true, {200, 0}},
+      {"destroyed", [&] { e.destroy(icon); }, false, {}},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    // Two frames: a destroyed object goes at the end of the frame it was destroyed in.
+    e.frame(mission_test::kFrame);
+    e.frame(mission_test::kFrame);
+    EXPECT_EQ(dot.active_self(), s.shown) << s.what;
+    if (s.shown) {
+      EXPECT_EQ(at(dot), s.where) << s.what;
+    }
+  }
+  // A marker added while the map runs.
+  auto& late = make("LateIcon");
+  late.node().set_position({-100, 0, -50});  // the south-west corner
+  auto& late_dot = widget("MapLateIcon");
+  map.markers.push_back({late, late_dot});
+  e.frame(mission_test::kFrame);
+  EXPECT_TRUE(late_dot.active_self());
+  EXPECT_EQ(at(late_dot), (engine::Vec2{0, 100}));
+  late.set_active(false);
+  e.frame(mission_test::kFrame);
+  EXPECT_FALSE(late_dot.active_self());
+}
+
+// The distance to the next checkpoint, in whole metres, follows the car; no course out, no text.
+TEST_F(Spots, TheMinimapsNextTextFollowsTheCar) {
+  auto& map = make("Minimap").add_component<Minimap>();
+  auto& next = make("MapNextText", true);
+  map.next_text = next;
+  map.sources.courses.push_back(obj("Race1Triggers"));
+  e.frame(mission_test::kFrame);
+  EXPECT_FALSE(next.active_self());
+  click("Race1Accept");
+  run(6.0f + mission_test::kFrame);
+  courses[0].links[0]->node().set_position({0, 7, 0});
+  auto label = [&] { return next.get_component<engine::TextLabel>()->text; };
+  // Across the ground only: 30 m, then 30.4 m (still 30), then 30.6 m (31), then 3-4-5: 50 m.
+  const std::pair<engine::Vec3, const char*> legs[] = {{{0, 0.5f, -30}, "NEXT 30 m"},
+                                                       {{0, 0.5f, -30.4f}, "NEXT 30 m"},
+                                                       {{0, 0.5f, 30.6f}, "NEXT 31 m"},
+                                                       {{30, 0.5f, 40}, "NEXT 50 m"},
+                                                       {{0, 0.5f, -30}, "NEXT 30 m"}};
+  for (const auto& [where, text] : legs) {
+    car_obj->node().set_position(where);
+    e.frame(mission_test::kFrame);
+    EXPECT_TRUE(next.active_self());
+    EXPECT_EQ(label(), text) << where.x << " " << where.z;
+  }
+  pass_course(1);
+  pass(*courses[0].finish);
+  e.frame(mission_test::kFrame);
+  EXPECT_FALSE(next.active_self());
+}
+
 }  // namespace
 
 namespace {
@@ -339,6 +439,52 @@ TEST_F(Spots, TheRaceArrowPointsAtTheNextLinkWhileTheRaceRuns) {
   e.frame(mission_test::kFrame);
   EXPECT_FALSE(shape.active_self());
   EXPECT_EQ(arrow.target(), nullptr);
+}
+
+// The next checkpoint follows the courses as they come out and go away, whether a course was
+// out before the first look (inside a scene build too), switched off or on later, destroyed, or
+// added to the sources later.
+TEST_F(Spots, TheNextCheckpointFollowsTheCoursesOutInTheWorld) {
+  mission_test::Course& a = courses[0];
+  mission_test::Course& b = courses[1];
+  for (auto& c : courses) c.finish->set_active(false);  // as a course holds it until its last link
+  a.root->set_active(true);
+  b.root->set_active(false);
+  CheckpointSources sources;
+  sources.courses = {a.root, b.root};
+  {
+    engine::Engine::BuildScope scope(e);  // a first look while the scene is being built
+    EXPECT_EQ(sources.next(), a.links[0]);
+  }
+  const CheckpointSources copy = sources;  // copies share what the watchers count
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    engine::SceneObject* next;
+  };
+  const Step steps[] = {
+      {"first course away", [&] { a.root->set_active(false); }, nullptr},
+      {"second course out", [&] { b.root->set_active(true); }, b.links[0]},
+      {"both out: the first course's link", [&] { a.root->set_active(true); }, a.links[0]},
+      {"first course's link passed", [&] {
+         a.links[0]->set_active(false);
+         a.links[1]->set_active(true);
+       }, a.links[1]},
+      {"first course away again", [&] { a.root->set_active(false); }, b.links[0]},
+      {"second course destroyed", [&] { e.destroy(*b.root); }, nullptr},
+      {"a third course added, out", [&] {
+         courses[2].root->set_active(true);
+         sources.courses.push_back(courses[2].root);
+       }, courses[2].links[0]},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    e.frame(mission_test::kFrame);  // a destroyed object goes at the end of the frame
+    EXPECT_EQ(sources.next(), s.next) << s.what;
+    if (sources.courses.size() == copy.courses.size()) {
+      EXPECT_EQ(copy.next(), s.next) << s.what << " (copy)";
+    }
+  }
 }
 
 // Where the arrow rides, seen from the follow camera's eye: over the roof (the car's reference

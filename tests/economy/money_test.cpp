@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -203,6 +204,35 @@ TEST_F(MoneyTest, ChargesGoBelowZeroAndAreShownNegative) {
   e_.frame(kFrame);
   EXPECT_EQ(label_->text, "-200 $");
   EXPECT_EQ(stored(), -200);
+}
+
+// The text is made only when it would read differently, yet every frame shows the balance: after
+// a direct change of Cash (as the scenes and the scenario words do), over a text someone else
+// wrote, on a label swapped in, and back on the label it wrote before.
+TEST_F(MoneyTest, EveryFrameShowsTheBalanceWhateverChangedSinceTheLast) {
+  Money& m = make_wallet(0);
+  prefs_.set_int("Cash", 700);
+  e_.frame(kFrame);
+  ASSERT_EQ(label_->text, "700 $");
+  engine::TextLabel& other = e_.create_object("OtherText").add_component<engine::TextLabel>();
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"Cash set", [&] { m.Cash = 1250; }},
+      {"label written over", [&] { label_->text = "0 $"; }},
+      {"label emptied", [&] { label_->text.clear(); }},
+      {"another label", [&] { m.Cashtext = &other; }},
+      {"the first label again, as the second left it", [&] {
+         other.text = "x";
+         label_->text = "1,250 $";
+         m.Cashtext = label_;
+       }},
+      {"Cash back to what the label shows", [&] { m.Cash = 700; }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    e_.frame(kFrame);
+    EXPECT_EQ(m.Cashtext->text, Money::FormatCash(m.Cash)) << what;
+  }
+  EXPECT_EQ(label_->text, "700 $");
 }
 
 TEST_F(MoneyTest, TheBalanceSaturatesAtTheThirtyTwoBitLimits) {

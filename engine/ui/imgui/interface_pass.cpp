@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <typeinfo>
 
 #include "engine/core/engine.h"
 #include "engine/platform/log.h"
@@ -286,6 +287,53 @@ void draw_icon(ImDrawList* dl, const std::string& icon, const PxRect& r, ImU32 c
   }
 }
 
+// The interface components of one object, each the first of its kind as get_component would
+// find it, gathered in one pass over the object's components: the walk asks an object for seven
+// kinds, and a dynamic_cast per kind per component made that the bulk of the pass. A component of
+// exactly one of these classes is known by its type alone; any other (game components, or a class
+// derived from one of these) is asked with dynamic_cast as before.
+struct Widgets {
+  RectPlacement* rp = nullptr;
+  Canvas* canvas = nullptr;
+  Image* img = nullptr;
+  Button* btn = nullptr;
+  TextLabel* tl = nullptr;
+  TextInput* ti = nullptr;
+  Slider* sl = nullptr;
+  Plot* pl = nullptr;
+};
+
+template <class T> bool take_exact(T*& slot, Component* c, const std::type_info& t) {
+  if (t != typeid(T)) return false;
+  if (!slot) slot = static_cast<T*>(c);
+  return true;
+}
+
+template <class T> void take_derived(T*& slot, Component* c) {
+  if (!slot) slot = dynamic_cast<T*>(c);
+}
+
+Widgets widgets_of(const SceneObject& o) {
+  Widgets w;
+  for (const auto& up : o.components()) {
+    Component* c = up.get();
+    if (c->being_destroyed()) continue;
+    const std::type_info& t = typeid(*c);
+    if (take_exact(w.rp, c, t) || take_exact(w.img, c, t) || take_exact(w.tl, c, t) || take_exact(w.btn, c, t) ||
+        take_exact(w.canvas, c, t) || take_exact(w.ti, c, t) || take_exact(w.sl, c, t) || take_exact(w.pl, c, t))
+      continue;
+    take_derived(w.rp, c);
+    take_derived(w.canvas, c);
+    take_derived(w.img, c);
+    take_derived(w.btn, c);
+    take_derived(w.tl, c);
+    take_derived(w.ti, c);
+    take_derived(w.sl, c);
+    take_derived(w.pl, c);
+  }
+  return w;
+}
+
 bool has_canvas_ancestor(const SceneObject& o) {
   for (SceneObject* p = o.parent(); p; p = p->parent())
     if (p->get_component<Canvas>()) return true;
@@ -328,12 +376,18 @@ void InterfacePass::draw(Engine& e, int width, int height) {
   });
   std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
 
-  std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+  // Each widget is placed from the frame its parent hands down (RectPlacement::frame_for_children
+  // done on the way down), rather than by climbing to the canvas again for every widget.
+  using Rect = RectPlacement::Rect;
+  std::function<void(SceneObject&, const Rect&)> walk = [&](SceneObject& o, const Rect& frame) {
     if (!o.active_self()) return;
-    if (auto* rp = o.get_component<RectPlacement>(); rp && rp->enabled()) {
-      const PxRect r = s.to_px(rp->reference_rect());
-      auto* img = o.get_component<Image>();
-      auto* btn = o.get_component<Button>();
+    const Widgets w = widgets_of(o);
+    RectPlacement* rp = w.rp;
+    const Rect inner = rp ? rp->rect_in(frame) : (w.canvas ? Rect{0, 0, kReferenceWidth, kReferenceHeight} : frame);
+    if (rp && rp->enabled()) {
+      const PxRect r = s.to_px(inner);
+      Image* img = w.img;
+      Button* btn = w.btn;
       if (img && !img->enabled()) img = nullptr;
       if (btn && !btn->enabled()) btn = nullptr;
       const float rounding = img ? img->corner_radius * s.sy : 8.0f * s.sy;
@@ -352,9 +406,9 @@ void InterfacePass::draw(Engine& e, int width, int height) {
         }
       }
       if (btn) s.hits.push_back({btn, r});
-      if (auto* tl = o.get_component<TextLabel>(); tl && tl->enabled())
+      if (TextLabel* tl = w.tl; tl && tl->enabled())
         draw_text(dl, tl->bold ? s.bold : s.regular, tl->font_size * s.sy, r, tl->text, to_u32(tl->color), tl->alignment);
-      if (auto* ti = o.get_component<TextInput>(); ti && ti->enabled()) {
+      if (TextInput* ti = w.ti; ti && ti->enabled()) {
         ImGui::PushID(ti);
         const float font_px = std::max(8.0f, r.h * 0.55f);
         ImGui::SetWindowFontScale(font_px / kAtlasFontPx);
@@ -373,7 +427,7 @@ void InterfacePass::draw(Engine& e, int width, int height) {
         if (changed) s.work.push_back([ref, buf] { if (auto* t = ref.get()) t->set_text(buf); });
         if (active) s.active_inputs.push_back(ref);
       }
-      if (auto* sl = o.get_component<Slider>(); sl && sl->enabled()) {
+      if (Slider* sl = w.sl; sl && sl->enabled()) {
         ImGui::PushID(sl);
         ImGui::SetWindowFontScale(std::max(8.0f, r.h * 0.5f) / kAtlasFontPx);
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.0f, std::max(0.0f, (r.h - r.h * 0.5f) * 0.5f)));
@@ -395,11 +449,11 @@ void InterfacePass::draw(Engine& e, int width, int height) {
         ImGui::SetWindowFontScale(1.0f);
         ImGui::PopID();
       }
-      if (auto* pl = o.get_component<Plot>(); pl && pl->enabled()) draw_plot(dl, s.regular, *pl, r, s.sy);
+      if (Plot* pl = w.pl; pl && pl->enabled()) draw_plot(dl, s.regular, *pl, r, s.sy);
     }
-    for (Node* ch : o.node().children()) walk(ch->object());
+    for (Node* ch : o.node().children()) walk(ch->object(), inner);
   };
-  for (Canvas* c : roots) walk(c->object());
+  for (Canvas* c : roots) walk(c->object(), RectPlacement::frame_for_children(c->object().parent()));
   ImGui::End();
 
   // Text fields that lost focus since the last frame end their edit.

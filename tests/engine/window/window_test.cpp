@@ -361,6 +361,53 @@ TEST_F(WindowInput, MouseClicksAButtonOnTheNextFrameAndHoldsItWhileDown) {
   EXPECT_FALSE(button.pressed);
 }
 
+// A widget is placed in the rectangle of its nearest placed ancestor, whatever lies between: a
+// plain object, a placement that is switched off (not drawn, still a frame), a canvas inside the
+// tree (the screen again), a canvas placed in its own parent's rectangle. Each button is hit at
+// the window pixels its frame puts it at (1280 x 720: 2/3 of the 1920 x 1080 reference).
+TEST_F(WindowInput, ButtonsDeepInTheTreeAreHitWhereTheirFramesPutThem) {
+  auto& canvas = hud_canvas(e);
+  auto placed = [&](const std::string& name, engine::SceneObject* parent, Vec2 at, Vec2 size) -> engine::SceneObject& {
+    auto& o = e.create_object(name, parent);
+    o.add_component<engine::RectPlacement>().place({0, 0}, at, size);
+    return o;
+  };
+  // The top right quarter: x 960..1920, y 0..540.
+  auto& quarter = placed("Quarter", &canvas, {960, 0}, {960, 540});
+  auto& group = e.create_object("Group", &quarter);
+  // (480, 270) in the quarter: (1440, 270), at 2/3 (960, 180).
+  auto& a = add_button(e, group, "A", {480, 270}, {200, 100});
+  auto& off = placed("Off", &quarter, {0, 270}, {960, 270});
+  off.get_component<engine::RectPlacement>()->set_enabled(false);
+  // (240, 135) in (960, 270): (1200, 405), at 2/3 (800, 270).
+  auto& b = add_button(e, off, "B", {240, 135}, {200, 100});
+  auto& inner = e.create_object("InnerCanvas", &quarter);
+  inner.add_component<engine::Canvas>();
+  // On the screen again: (300, 900), at 2/3 (200, 600).
+  auto& c = add_button(e, inner, "C", {300, 900}, {200, 100});
+  // A second canvas root, stretched over its parent's bottom left quarter (0, 540, 960 x 540).
+  auto& holder = placed("Holder", nullptr, {0, 540}, {960, 540});
+  auto& other = e.create_object("OtherCanvas", &holder);
+  other.add_component<engine::Canvas>();
+  other.add_component<engine::RectPlacement>().stretch();
+  // (480, 270) in it: (480, 810), at 2/3 (320, 540).
+  auto& d = add_button(e, other, "D", {480, 270}, {200, 100});
+  engine::Button* buttons[] = {&a, &b, &c, &d};
+  const std::pair<int, int> at_px[] = {{960, 180}, {800, 270}, {200, 600}, {320, 540}};
+  int clicks[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) buttons[i]->add_listener([&clicks, i] { ++clicks[i]; });
+  const int rc = run(e, [&](int f) {
+    const int i = (f - 3) / 4, phase = (f - 3) % 4;
+    if (f >= 3 && i < 4) {
+      if (phase == 0) push_mouse(SDL_MOUSEBUTTONDOWN, at_px[i].first, at_px[i].second);
+      if (phase == 2) push_mouse(SDL_MOUSEBUTTONUP, at_px[i].first, at_px[i].second);
+    }
+    return f < 22;
+  });
+  if (rc == 3) GTEST_SKIP();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(clicks[i], 1) << buttons[i]->object().name();
+}
+
 TEST_F(WindowInput, TwoFingersHoldTwoButtonsAndALiftedFingerClicks) {
   auto& canvas = hud_canvas(e);
   // The pedals: brake at the bottom left, gas at the bottom right.
