@@ -20,6 +20,11 @@ void AudioSource::play() {
   ++generation_;
   playing_ = clip_ && !clip_->empty();
   fresh_ = playing_;
+  if (playing_) playing_started();
+}
+
+void AudioSource::playing_started() {
+  if (registered_ && !listed_ && mixer_) mixer_->list_playing(this);
 }
 
 void AudioSource::stop() {

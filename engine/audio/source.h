@@ -90,6 +90,10 @@ class AudioSource : public Component {
   std::uint32_t generation_ = 0;  // grows on every play() / set_time(): the mixer jumps
   std::uint64_t id_ = 0;       // mixer voice id, given at registration
   AudioMixer* mixer_ = nullptr;
+  bool registered_ = false;    // in the mixer's sources (enabled on an active object)
+  bool listed_ = false;        // in the mixer's playing list
+  std::uint64_t order_ = 0;    // registration order, given by the mixer
+  void playing_started();      // tells the mixer when play() starts a registered source
   Vec3 last_position_{0, 0, 0};
   Vec3 velocity_{0, 0, 0};
   bool has_last_position_ = false;
