@@ -89,14 +89,16 @@ VKT_LampBank& VKT_LampBank::Of(VKT_CarState& car) {
 void VKT_LampBank::Add(VKT_Light& lamp) {
   // Shown on its first frame in the bank whatever its brightness (Show leaves alone what is
   // already shown).
-  lamps_.push_back(Lamp{&lamp, lamp.lightType, lamp.tailShare, lamp.blinkPeriod, -1.0f});
+  lamps_.push_back(Lamp{lamp.lightType, lamp.tailShare, lamp.blinkPeriod, -1.0f});
+  shows_.push_back(&lamp);
   if (!enabled()) set_enabled(true);
 }
 
 void VKT_LampBank::Remove(const VKT_Light& lamp) {
-  for (std::size_t i = 0; i < lamps_.size(); ++i)
-    if (lamps_[i].lamp == &lamp) {
+  for (std::size_t i = 0; i < shows_.size(); ++i)
+    if (shows_[i] == &lamp) {
       lamps_.erase(lamps_.begin() + static_cast<std::ptrdiff_t>(i));
+      shows_.erase(shows_.begin() + static_cast<std::ptrdiff_t>(i));
       break;
     }
   if (lamps_.empty()) set_enabled(false);
@@ -110,10 +112,11 @@ void VKT_LampBank::on_start() {
 void VKT_LampBank::on_late_frame() {
   VKT_CarState* car = car_.get();
   if (!car) return;
-  for (Lamp& l : lamps_) {
+  for (std::size_t i = 0; i < lamps_.size(); ++i) {
+    Lamp& l = lamps_[i];
     const float b = VKT_Light::Brightness(*car, l.type, l.tailShare, l.blinkPeriod);
     if (b == l.shown) continue;
     l.shown = b;
-    l.lamp->Show(b);
+    shows_[i]->Show(b);
   }
 }

@@ -101,12 +101,14 @@ class VKT_LampBank : public engine::Behaviour {
   void Add(VKT_Light& lamp);
   void Remove(const VKT_Light& lamp);
 
+  // What a frame reads of each lamp; the lamp itself (same index in shows_) only when its
+  // brightness changed.
   struct Lamp {
-    VKT_Light* lamp;  // removes itself when disabled or destroyed
     VKT_Light::LightType type;
     float tailShare, blinkPeriod;
-    float shown;      // the brightness last shown
+    float shown;  // the brightness last shown
   };
   engine::Ref<VKT_CarState> car_;
   std::vector<Lamp> lamps_;
+  std::vector<VKT_Light*> shows_;  // each removes itself when disabled or destroyed
 };
