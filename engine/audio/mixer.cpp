@@ -303,15 +303,14 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
     v.step = rate * clip.sample_rate() / kSampleRate;
     v.gain_l = gain * std::min(1.0f, 1.0f - pan);
     v.gain_r = gain * std::min(1.0f, 1.0f + pan);
-    const std::size_t ncomp = src->object().components().size();
-    bool stale = ncomp != src->filters_seen_components_;
+    bool stale = src->filters_stale_;
     for (const auto& r : src->filters_) stale = stale || !r;
     if (stale) {
       src->filters_.clear();
       src->designed_.clear();
       for (AudioFilter* f : src->object().get_components<AudioFilter>()) src->filters_.emplace_back(f);
       src->designed_.resize(src->filters_.size());
-      src->filters_seen_components_ = ncomp;
+      src->filters_stale_ = false;
     }
     for (std::size_t i = 0; i < src->filters_.size(); ++i) {
       AudioFilter* f = src->filters_[i].get();

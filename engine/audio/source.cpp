@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/filter.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/scene_object.h"
 
@@ -66,6 +67,15 @@ void AudioSource::on_disable() {
 void AudioSource::on_destroy() {
   if (mixer_) mixer_->remove_source(this);
   mixer_ = nullptr;
+}
+
+// --- filters: their sources' look-up -----------------------------------------------------------
+
+void AudioFilter::on_create() { sources_look_again(); }
+void AudioFilter::on_destroy() { sources_look_again(); }
+
+void AudioFilter::sources_look_again() const {
+  for (AudioSource* s : object().get_components<AudioSource>()) s->filters_stale_ = true;
 }
 
 }  // namespace engine
