@@ -96,12 +96,6 @@ AudioMixer::AudioMixer(Engine& engine) : engine_(engine) {
 AudioMixer::~AudioMixer() {
   close_device();
   stop_recording();
-  // Sources that outlive the mixer neither register nor list themselves with it any more.
-  for (AudioSource* s : sources_) {
-    s->registered_ = false;
-    s->listed_ = false;
-    s->mixer_ = nullptr;
-  }
   engine_.remove_system(this);
 }
 
