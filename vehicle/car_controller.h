@@ -104,18 +104,12 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // ---------------------------------------------------------------------------------------------
   // rigid, the four wheel components, ExtraRearWheelsCollider and
   // applyEngineTorqueToExtraRearWheelColliders, chassisVerticalLean/HorizontalLean: VKT_CarState.
-  engine::Ref<engine::SceneObject> FrontLeftWheelTransform, FrontRightWheelTransform,
-      RearLeftWheelTransform, RearRightWheelTransform;  // wheel models (scene)
   std::vector<engine::Ref<VKT_WheelCollider>> allWheelColliders;  // every wheel below the car
-  std::vector<engine::Ref<engine::SceneObject>> ExtraRearWheelsTransform;  // scene
   engine::Ref<engine::SceneObject> COM;            // centre-of-mass marker (scene)
   engine::Ref<engine::SceneObject> SteeringWheel;  // cockpit steering-wheel model (scene, optional)
   engine::Quat orgSteeringWheelRot{0, 0, 0, 0};    // rest rotation, captured on first use
   SteeringWheelRotateAround steeringWheelRotateAround = SteeringWheelRotateAround::XAxis;
   float steeringWheelAngleMultiplier = 3.0f;       // model degrees per degree of wheel steer
-  engine::Ref<engine::SceneObject> chassis;        // the leaning body part (scene, optional)
-  engine::Ref<engine::SceneObject> allContactParticles;  // "All Contact Particles", made at creation
-  std::vector<engine::Ref<engine::ParticleSystem>> contactSparkeList;
   engine::Ref<engine::SceneObject> velocityDirection, steeringDirection;  // steering helper nodes
 
   // ---------------------------------------------------------------------------------------------
@@ -185,30 +179,31 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // ---------------------------------------------------------------------------------------------
   AudioType audioType = AudioType::OneSource;
   bool autoCreateEngineOffSounds = true;
-  std::shared_ptr<engine::AudioClip> engineStartClip, engineClipHigh, engineClipMed, engineClipLow,
-      engineClipIdle, engineClipHighOff, engineClipMedOff, engineClipLowOff;  // scene
-  engine::Ref<engine::AudioSource> engineStartSound, engineSoundHigh, engineSoundMed, engineSoundLow,
-      engineSoundIdle, gearShiftingSound, engineSoundHighOff, engineSoundMedOff, engineSoundLowOff,
-      crashSound, reversingSound, windSound, brakeSound, NOSSound, turboSound, blowSound;
+  // Those read every step or frame first.
+  engine::Ref<engine::AudioSource> engineSoundHigh, engineSoundHighOff, engineSoundIdle, reversingSound, windSound,
+      brakeSound, NOSSound, blowSound, turboSound, engineSoundMed, engineSoundLow, engineSoundMedOff,
+      engineSoundLowOff, engineStartSound, gearShiftingSound, crashSound;
   float minEngineSoundPitch = 0.75f, maxEngineSoundPitch = 1.75f, maxEngineSoundVolume = 0.85f;
+
+ private:
+  // Per-step state of the private steps below, kept beside the fields the steps read.
+  int directionAfterNeutral = 1;  // the direction of the last gear change, taken up when neutral ends
+  float engineSoundPitch = 1.0f;  // the common engine pitch when there is no high layer (Off)
+  // The centre-of-mass marker at the last look: the versions of the nodes between it and the car,
+  // and the body's centre of mass that look left (physics step 12).
+  std::uint64_t comMoves_ = ~std::uint64_t{0};
+  engine::Vec3 comSeen_{0, 0, 0};
+  // Answers the aids' ground contacts instead of the physics wheels when set (tests): GroundHit.
+  std::function<bool(const VKT_WheelCollider&, engine::WheelHit&)> groundHitSource;
+
+ public:
 
   // ---------------------------------------------------------------------------------------------
   // Damage (car_controller_damage.cpp)
   // ---------------------------------------------------------------------------------------------
   bool useDamage = true;
-  std::vector<originalMeshVerts> originalMeshData;
-  std::vector<engine::Ref<engine::MeshHolder>> deformableMeshFilters;  // scene, or found at creation
-  std::uint32_t damageFilter = 0xFFFFFFFFu;  // layer mask: all layers
-  float randomizeVertices = 1.0f;
-  float damageRadius = 0.5f;                 // mesh-local units
-  float minimumVertDistanceForDamagedMesh = 0.002f;
   bool repairNow = false, repaired = true;
-  float maximumDamage = 0.5f;
-  float minimumCollisionForce = 5.0f;        // m/s of relative speed
-  float damageMultiplier = 1.0f;
-  int maximumContactSparkle = 5;
-  engine::Vec3 localVector{0, 0, 0};         // last impact direction
-  engine::Quat rot{1, 0, 0, 0};
+  // The rest of the damage settings and state: "Damage, continued" below.
 
   // ---------------------------------------------------------------------------------------------
   // Activity and heads-up-display state (races, speed cameras, drift quest, fuel refill). The
@@ -220,21 +215,7 @@ class VKT_CarControllerV3 : public VKT_CarState {
   bool stop = true;               // the mission clock is stopped
   bool canCount = false, doOnce = false;
   float refillSpeed = 10000.0f;   // fuel units per second of frame time of an instant top-up
-  engine::Ref<engine::SceneObject> CanvasVKT, Handbrakebut, DriftQuestPanel, timertext, StartCounter,
-      DriftIcon, DriftQuestAcceptBut, FlashScreenWhite, CameraSpeedText, Notenoughspeedtext,
-      DrifitngText, AICars;
-  // One race's objects; races[N-1] holds RaceNPanel, RaceNAcceptBut, ... Cam3RaceN.
-  struct RaceObjects {
-    engine::Ref<engine::SceneObject> Panel, AcceptBut, Icon, Triggers, Finished, Start, Failed, Cam1,
-        Cam2, Cam3;
-  };
-  std::array<RaceObjects, 5> races;
-  RaceObjects& Race(int n) { return races[static_cast<std::size_t>(n - 1)]; }  // n = 1..5
-  // The running race sequence of each race (empty when none runs): the finish stops it so that
-  // its time-out check never comes, and a second accept while it runs is ignored.
-  std::array<engine::RoutineHandle, 5> raceSequence{};
-  engine::Ref<engine::SceneObject> NoFuelPanel, RefillPaid, RefillAD, RefillPanel, refillbut,
-      DriftMode, GripMode;
+  // The heads-up display's objects and the races': "Activity objects" below.
 
   // ---------------------------------------------------------------------------------------------
   // Operations
@@ -380,13 +361,6 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // physics wheel. groundHitSource, when set, answers instead of the physics wheel (tests feed
   // exact slips through it).
   bool GroundHit(const engine::Ref<VKT_WheelCollider>& wheel, engine::WheelHit& hit) const;
-  std::function<bool(const VKT_WheelCollider&, engine::WheelHit&)> groundHitSource;
-  int directionAfterNeutral = 1;  // the direction of the last gear change, taken up when neutral ends
-  float engineSoundPitch = 1.0f;  // the common engine pitch when there is no high layer (Off)
-  // The centre-of-mass marker at the last look: the versions of the nodes between it and the car,
-  // and the body's centre of mass that look left (physics step 12).
-  std::uint64_t comMoves_ = ~std::uint64_t{0};
-  engine::Vec3 comSeen_{0, 0, 0};
   // Dents one mesh for one collision (car_controller_damage.cpp).
   void DeformMesh(engine::Mesh& mesh, const std::vector<engine::Vec3>& originalMesh,
                   const engine::Collision& collision, float cos, const engine::Node& meshTransform,
@@ -395,4 +369,50 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // How many of the car's colliders are inside each trigger (on_trigger_enter / _exit).
   std::map<const engine::Collider*, int> triggersInside_;
   friend class VKT_CarControllerTestPeer;  // tests reach the seams above through it
+
+ public:
+  // ---------------------------------------------------------------------------------------------
+  // Read at creation, by a collision or by the activities, not by every step or frame: kept
+  // after everything else so that the fields the steps read share as few cache lines as they
+  // can (a city of cars steps hundreds of controllers, each from memory).
+  // ---------------------------------------------------------------------------------------------
+  // Wiring, continued.
+  engine::Ref<engine::SceneObject> FrontLeftWheelTransform, FrontRightWheelTransform,
+      RearLeftWheelTransform, RearRightWheelTransform;  // wheel models (scene)
+  std::vector<engine::Ref<engine::SceneObject>> ExtraRearWheelsTransform;  // scene
+  engine::Ref<engine::SceneObject> chassis;        // the leaning body part (scene, optional)
+  engine::Ref<engine::SceneObject> allContactParticles;  // "All Contact Particles", made at creation
+  std::vector<engine::Ref<engine::ParticleSystem>> contactSparkeList;
+  // Sound, continued: the clips of the engine layers (scene; the synthesised ones when empty).
+  std::shared_ptr<engine::AudioClip> engineStartClip, engineClipHigh, engineClipMed, engineClipLow,
+      engineClipIdle, engineClipHighOff, engineClipMedOff, engineClipLowOff;  // scene
+  // Damage, continued.
+  std::vector<originalMeshVerts> originalMeshData;
+  std::vector<engine::Ref<engine::MeshHolder>> deformableMeshFilters;  // scene, or found at creation
+  std::uint32_t damageFilter = 0xFFFFFFFFu;  // layer mask: all layers
+  float randomizeVertices = 1.0f;
+  float damageRadius = 0.5f;                 // mesh-local units
+  float minimumVertDistanceForDamagedMesh = 0.002f;
+  float maximumDamage = 0.5f;
+  float minimumCollisionForce = 5.0f;        // m/s of relative speed
+  float damageMultiplier = 1.0f;
+  int maximumContactSparkle = 5;
+  engine::Vec3 localVector{0, 0, 0};         // last impact direction
+  engine::Quat rot{1, 0, 0, 0};
+  // Activity objects (the heads-up display's, looked up at creation of the player's car).
+  engine::Ref<engine::SceneObject> CanvasVKT, Handbrakebut, DriftQuestPanel, timertext, StartCounter,
+      DriftIcon, DriftQuestAcceptBut, FlashScreenWhite, CameraSpeedText, Notenoughspeedtext,
+      DrifitngText, AICars;
+  // One race's objects; races[N-1] holds RaceNPanel, RaceNAcceptBut, ... Cam3RaceN.
+  struct RaceObjects {
+    engine::Ref<engine::SceneObject> Panel, AcceptBut, Icon, Triggers, Finished, Start, Failed, Cam1,
+        Cam2, Cam3;
+  };
+  std::array<RaceObjects, 5> races;
+  RaceObjects& Race(int n) { return races[static_cast<std::size_t>(n - 1)]; }  // n = 1..5
+  // The running race sequence of each race (empty when none runs): the finish stops it so that
+  // its time-out check never comes, and a second accept while it runs is ignored.
+  std::array<engine::RoutineHandle, 5> raceSequence{};
+  engine::Ref<engine::SceneObject> NoFuelPanel, RefillPaid, RefillAD, RefillPanel, refillbut,
+      DriftMode, GripMode;
 };

@@ -1,7 +1,8 @@
 // VKT_CarControllerV3, core: the car's lifecycle.
 //
 //   [CREATION]     on_create: physics step, rigid body, wheels, contact-particle container,
-//                  curves / sounds / damage, engine at awake, chassis, behaviour preset, HUD
+//                  curves / sounds / damage, engine at awake, chassis, lamp bank,
+//                  behaviour preset, HUD
 //   [ENABLING]     on_enable: spawned announcement, first gear
 //   [FRAME]        on_frame: the per-frame order
 //   [PHYSICS]      on_physics_step: the per-step order
@@ -21,6 +22,7 @@
 #include "vehicle/car_missions.h"
 #include "vkt/car_camera.h"
 #include "vkt/chassis.h"
+#include "vkt/lights.h"
 #include "vkt/wheel_collider.h"
 
 using engine::clamp;
@@ -88,10 +90,13 @@ void VKT_CarControllerV3::on_create() {
   if (engine::SceneObject* c = chassis.get())
     if (!c->get_component<VKT_Chassis>()) c->add_component<VKT_Chassis>();
 
-  // 9. Behaviour preset.
+  // 9. The bank that updates the car's lamps, ready before they start.
+  VKT_LampBank::Of(*this);
+
+  // 10. Behaviour preset.
   ApplyBehavior();
 
-  // 10. The player's car wires the heads-up display.
+  // 11. The player's car wires the heads-up display.
   if (playercontrolled) ConnectHud();
 }
 

@@ -38,12 +38,31 @@ void VKT_Light::on_start() {
     darkLook_ = lens_->look == engine::MaterialLook::Emissive ? engine::MaterialLook::Lit : lens_->look;
     r->set_material(lens_);
   }
+  JoinBank();
 }
 
-void VKT_Light::on_late_frame() {
+// The first enabling comes before on_start, which joins once the car is known.
+void VKT_Light::on_enable() {
+  if (started()) JoinBank();
+}
+
+void VKT_Light::on_disable() { LeaveBank(); }
+
+void VKT_Light::JoinBank() {
   VKT_CarState* car = car_.get();
-  if (!car) return;
-  current_ = Brightness(*car, lightType, tailShare, blinkPeriod);
+  if (!car || bank_) return;
+  VKT_LampBank& bank = VKT_LampBank::Of(*car);
+  bank.Add(*this);
+  bank_ = bank;
+}
+
+void VKT_Light::LeaveBank() {
+  if (VKT_LampBank* bank = bank_.get()) bank->Remove(*this);
+  bank_.reset();
+}
+
+void VKT_Light::Show(float brightness) {
+  current_ = brightness;
   if (current_ == shownBrightness_ && emission == shownEmission_ && intensity == shownIntensity_) return;
   shownBrightness_ = current_;
   shownEmission_ = emission;
@@ -55,5 +74,49 @@ void VKT_Light::on_late_frame() {
   if (engine::Light* l = light_.get()) {
     l->intensity = intensity * current_;
     l->set_enabled(current_ > 0.0f);
+  }
+}
+
+// =============================================================================================
+
+VKT_LampBank& VKT_LampBank::Of(VKT_CarState& car) {
+  VKT_LampBank* bank = car.get_component<VKT_LampBank>();
+  if (!bank) bank = &car.object().add_component<VKT_LampBank>();
+  if (!bank->car_) bank->car_ = car;
+  return *bank;
+}
+
+void VKT_LampBank::Add(VKT_Light& lamp) {
+  // Shown on its first frame in the bank whatever its brightness (Show leaves alone what is
+  // already shown).
+  lamps_.push_back(Lamp{lamp.lightType, lamp.tailShare, lamp.blinkPeriod, -1.0f});
+  shows_.push_back(&lamp);
+  if (!enabled()) set_enabled(true);
+}
+
+void VKT_LampBank::Remove(const VKT_Light& lamp) {
+  for (std::size_t i = 0; i < shows_.size(); ++i)
+    if (shows_[i] == &lamp) {
+      lamps_.erase(lamps_.begin() + static_cast<std::ptrdiff_t>(i));
+      shows_.erase(shows_.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  if (lamps_.empty()) set_enabled(false);
+}
+
+// A car without lamps (or with all of them switched off) leaves the late frame until one joins.
+void VKT_LampBank::on_start() {
+  if (lamps_.empty()) set_enabled(false);
+}
+
+void VKT_LampBank::on_late_frame() {
+  VKT_CarState* car = car_.get();
+  if (!car) return;
+  for (std::size_t i = 0; i < lamps_.size(); ++i) {
+    Lamp& l = lamps_[i];
+    const float b = VKT_Light::Brightness(*car, l.type, l.tailShare, l.blinkPeriod);
+    if (b == l.shown) continue;
+    l.shown = b;
+    shows_[i]->Show(b);
   }
 }

@@ -19,8 +19,16 @@
 // lights never light another car's. A lit lens glows (look Emissive, `emission` × brightness); a
 // dark one goes back to the look it came with. The beam's intensity is `intensity` × brightness
 // and the Light is switched off while the lamp is dark.
+//
+// A lamp has no frame work of its own: the car's VKT_LampBank (on the car's object, made by the
+// controller at its creation, or by the first lamp that finds none) updates every enabled lamp of
+// the car in one late-frame call. A city of cars then walks one component per car there instead
+// of a dozen, and a lamp whose brightness has not changed is not touched at all. The bank reads
+// a lamp's type, tailShare and blinkPeriod when the lamp joins it (at start and each time it is
+// enabled again); emission and intensity are read whenever the brightness changes.
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/render/camera.h"
@@ -32,6 +40,7 @@ namespace engine {
 class Light;
 }  // namespace engine
 class VKT_CarState;
+class VKT_LampBank;
 
 class VKT_Light : public engine::Behaviour {
  public:
@@ -51,10 +60,18 @@ class VKT_Light : public engine::Behaviour {
   const engine::Material* lens() const { return lens_.get(); }
 
   void on_start() override;
-  void on_late_frame() override;
+  void on_enable() override;
+  void on_disable() override;
 
  private:
+  friend class VKT_LampBank;
+  void JoinBank();
+  void LeaveBank();
+  // Shows `brightness` on the lens and the beam (the bank calls it when the brightness changed).
+  void Show(float brightness);
+
   engine::Ref<VKT_CarState> car_;
+  engine::Ref<VKT_LampBank> bank_;  // the bank this lamp is in while enabled
   engine::Ref<engine::Light> light_;  // found once at start: a search every frame costs more than the lamp
   std::shared_ptr<engine::Material> lens_;
   engine::MaterialLook darkLook_ = engine::MaterialLook::Lit;
@@ -64,4 +81,34 @@ class VKT_Light : public engine::Behaviour {
   float shownBrightness_ = -1.0f;
   engine::Vec3 shownEmission_{0.0f};
   float shownIntensity_ = 0.0f;
+};
+
+// VKT_LampBank: every enabled lamp of one car, updated once per frame at the end of the frame
+// (after the controller's inputs and gear changes of that frame). It holds, for each lamp, what
+// the brightness needs, side by side, so that a frame reads the car's state once and touches a
+// lamp only when its brightness changed. It switches itself off while it holds no lamp.
+class VKT_LampBank : public engine::Behaviour {
+ public:
+  // The bank on the car's object, made there when there is none.
+  static VKT_LampBank& Of(VKT_CarState& car);
+  std::size_t size() const { return lamps_.size(); }
+
+  void on_start() override;
+  void on_late_frame() override;
+
+ private:
+  friend class VKT_Light;
+  void Add(VKT_Light& lamp);
+  void Remove(const VKT_Light& lamp);
+
+  // What a frame reads of each lamp; the lamp itself (same index in shows_) only when its
+  // brightness changed.
+  struct Lamp {
+    VKT_Light::LightType type;
+    float tailShare, blinkPeriod;
+    float shown;  // the brightness last shown
+  };
+  engine::Ref<VKT_CarState> car_;
+  std::vector<Lamp> lamps_;
+  std::vector<VKT_Light*> shows_;  // each removes itself when disabled or destroyed
 };

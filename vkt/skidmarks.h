@@ -55,16 +55,18 @@ class VKT_Skidmarks : public engine::Behaviour {
   void on_destroy() override;
 
  private:
+  // What every step reads sits first, in the strip's first cache line; the mesh data after it
+  // is touched only while a mark is laid.
   struct Strip {
     engine::Ref<VKT_WheelCollider> wheel;
+    bool down = false;         // the last step laid or kept a mark: the next section joins it
+    bool dirty = false;
+    engine::Vec3 last{0, 0, 0};
+    std::size_t next = 0;      // the section to write next
     engine::Ref<engine::SceneObject> object;
     std::vector<engine::Vec3> vertices, normals;  // section i: 2i right, 2i + 1 left
     std::vector<engine::Vec4> colors;
     std::vector<bool> joined;  // section i continues the section before it in the ring
-    std::size_t next = 0;      // the section to write next
-    bool down = false;         // the last step laid or kept a mark: the next section joins it
-    engine::Vec3 last{0, 0, 0};
-    bool dirty = false;
   };
   std::size_t Capacity() const;  // sections per strip
   void Rebuild(Strip& s);

@@ -18,6 +18,13 @@ class AudioFilter : public Component {
   float cutoff_hz = 5000.0f;   // Hz, -3 dB point (for Q = 0.707)
   float resonance_q = 1.0f;    // peak at the cutoff: 0.707 flat, 1 slight bump, 10 a whistle
   virtual bool high_pass() const = 0;
+
+  // The sources on the same object look their filters up again at the next snapshot.
+  void on_create() override;
+  void on_destroy() override;
+
+ private:
+  void sources_look_again() const;
 };
 
 // Passes what lies below the cutoff (3000 Hz dulls a sound to a muffled version of itself).

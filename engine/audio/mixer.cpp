@@ -116,10 +116,25 @@ void AudioMixer::add_source(AudioSource* s) {
   if (std::find(sources_.begin(), sources_.end(), s) != sources_.end()) return;
   if (s->id_ == 0) s->id_ = next_id_++;
   s->has_last_position_ = false;
+  s->order_ = next_order_++;
+  s->registered_ = true;
   sources_.push_back(s);
+  if (s->playing_) list_playing(s);
 }
 void AudioMixer::remove_source(AudioSource* s) {
   sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end());
+  s->registered_ = false;
+  if (s->listed_) {
+    playing_.erase(std::remove_if(playing_.begin(), playing_.end(), [s](const Listed& l) { return l.source == s; }),
+                   playing_.end());
+    s->listed_ = false;
+  }
+}
+void AudioMixer::list_playing(AudioSource* s) {
+  if (s->listed_ || !s->registered_) return;
+  if (!playing_.empty() && playing_.back().order > s->order_) playing_unsorted_ = true;
+  playing_.push_back(Listed{s->order_, s});
+  s->listed_ = true;
 }
 void AudioMixer::add_listener(AudioListener* l) {
   remove_listener(l);
@@ -191,13 +206,23 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
     listener_velocity_ = track(listener_last_, lp, dt);
   }
 
-  for (AudioSource* src : sources_) {
-    // A silent source costs nothing: its motion is tracked again from the frame it plays (its
-    // first frame hears no doppler shift).
+  // The playing list in the order of sources_: which voices the cap drops, and the order the
+  // voices are built in, are those of a walk over every source.
+  if (playing_unsorted_) {
+    std::sort(playing_.begin(), playing_.end(), [](const Listed& a, const Listed& b) { return a.order < b.order; });
+    playing_unsorted_ = false;
+  }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < playing_.size(); ++k) {
+    AudioSource* src = playing_[k].source;
+    // A silent source costs nothing: it leaves the list, and its motion is tracked again from
+    // the frame it plays (its first frame hears no doppler shift).
     if (!src->playing_) {
       src->has_last_position_ = false;
+      src->listed_ = false;
       continue;
     }
+    playing_[kept++] = playing_[k];
     const Vec3 p = src->node().position();
     if (!src->has_last_position_) {
       src->has_last_position_ = true;
@@ -272,15 +297,14 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
     v.step = rate * clip.sample_rate() / kSampleRate;
     v.gain_l = gain * std::min(1.0f, 1.0f - pan);
     v.gain_r = gain * std::min(1.0f, 1.0f + pan);
-    const std::size_t ncomp = src->object().components().size();
-    bool stale = ncomp != src->filters_seen_components_;
+    bool stale = src->filters_stale_;
     for (const auto& r : src->filters_) stale = stale || !r;
     if (stale) {
       src->filters_.clear();
       src->designed_.clear();
       for (AudioFilter* f : src->object().get_components<AudioFilter>()) src->filters_.emplace_back(f);
       src->designed_.resize(src->filters_.size());
-      src->filters_seen_components_ = ncomp;
+      src->filters_stale_ = false;
     }
     for (std::size_t i = 0; i < src->filters_.size(); ++i) {
       AudioFilter* f = src->filters_[i].get();
@@ -307,6 +331,7 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
     }
     ++clip_count;
   }
+  playing_.resize(kept);
   out.clips.resize(clip_count);
   // The sources are kept in registration order, which is id order unless one was re-enabled:
   // usually there is nothing to sort.

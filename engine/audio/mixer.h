@@ -109,6 +109,11 @@ class AudioMixer : public System {
   // Registration by the components (on enable / disable).
   void add_source(AudioSource* s);
   void remove_source(AudioSource* s);
+  // A registered source started playing (AudioSource::play).
+  void list_playing(AudioSource* s);
+  // Sources in the playing list: every registered source playing, and those that stopped since
+  // the last snapshot (it drops them).
+  std::size_t listed_count() const { return playing_.size(); }
   void add_listener(AudioListener* l);
   void remove_listener(AudioListener* l);
 
@@ -158,6 +163,18 @@ class AudioMixer : public System {
   float bus_gains_[kBusCount] = {1.0f, 1.0f, 1.0f, 1.0f};
   bool paused_ = false;
   std::vector<AudioSource*> sources_;
+  // The registered sources that play, in registration order (the order of sources_), each with
+  // its registration number. The snapshot walks only these: a city of cars has thousands of
+  // silent sources, and reading each one every frame costs more than all the playing ones.
+  // A source joins when it starts playing or is registered playing; the snapshot drops the ones
+  // it finds stopped, and remove_source those that leave.
+  struct Listed {
+    std::uint64_t order;
+    AudioSource* source;
+  };
+  std::vector<Listed> playing_;
+  bool playing_unsorted_ = false;  // a source joined out of registration order
+  std::uint64_t next_order_ = 1;
   std::vector<AudioListener*> listeners_;
   std::uint64_t next_id_ = 1;
   std::uint64_t serial_ = 0;

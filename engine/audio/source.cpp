@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/filter.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/scene_object.h"
 
@@ -20,6 +21,11 @@ void AudioSource::play() {
   ++generation_;
   playing_ = clip_ && !clip_->empty();
   fresh_ = playing_;
+  if (playing_) playing_started();
+}
+
+void AudioSource::playing_started() {
+  if (registered_ && !listed_ && mixer_) mixer_->list_playing(this);
 }
 
 void AudioSource::stop() {
@@ -61,6 +67,15 @@ void AudioSource::on_disable() {
 void AudioSource::on_destroy() {
   if (mixer_) mixer_->remove_source(this);
   mixer_ = nullptr;
+}
+
+// --- filters: their sources' look-up -----------------------------------------------------------
+
+void AudioFilter::on_create() { sources_look_again(); }
+void AudioFilter::on_destroy() { sources_look_again(); }
+
+void AudioFilter::sources_look_again() const {
+  for (AudioSource* s : object().get_components<AudioSource>()) s->filters_stale_ = true;
 }
 
 }  // namespace engine

@@ -90,13 +90,19 @@ class AudioSource : public Component {
   std::uint32_t generation_ = 0;  // grows on every play() / set_time(): the mixer jumps
   std::uint64_t id_ = 0;       // mixer voice id, given at registration
   AudioMixer* mixer_ = nullptr;
+  bool registered_ = false;    // in the mixer's sources (enabled on an active object)
+  bool listed_ = false;        // in the mixer's playing list
+  std::uint64_t order_ = 0;    // registration order, given by the mixer
+  void playing_started();      // tells the mixer when play() starts a registered source
   Vec3 last_position_{0, 0, 0};
   Vec3 velocity_{0, 0, 0};
   bool has_last_position_ = false;
-  // The filters on this source's object, looked up again only when the object's components
-  // change (a search every frame of every source is the mixer's largest cost otherwise).
+  // The filters on this source's object, looked up again only after a filter was created on it
+  // or destroyed (AudioFilter tells the sources on its object; a search every frame of every
+  // source is the mixer's largest cost otherwise).
+  friend class AudioFilter;
   std::vector<Ref<AudioFilter>> filters_;
-  std::size_t filters_seen_components_ = static_cast<std::size_t>(-1);
+  bool filters_stale_ = true;
   // The coefficients last designed for each filter in filters_ (same index), with the settings
   // they were designed for: a filter whose cutoff, resonance and kind are unchanged reuses them
   // instead of being designed again every frame. Emptied whenever filters_ is looked up again.

@@ -158,4 +158,57 @@ TEST_F(Lights, LowBeamsWithTailLampsAndHighBeamsWhileHeld) {
   for (VKT_Light* l : lamps(T::Brake)) EXPECT_FALSE(l->lit());
 }
 
+// The lamps are updated by their car's bank: a lamp switched off leaves it and keeps what it
+// showed; switched on again it follows the car from that frame. With every lamp off the bank
+// leaves the frame, and it comes back with the first lamp switched on.
+TEST_F(Lights, ASwitchedOffLampKeepsItsLookAndFollowsTheCarAgainWhenSwitchedOn) {
+  VKT_LampBank* bank = car->get_component<VKT_LampBank>();
+  ASSERT_NE(bank, nullptr);
+  const std::size_t all = car->object().get_components_in_children<VKT_Light>(true).size();
+  EXPECT_EQ(bank->size(), all);
+
+  const VKTSettings& s = VKTSettings::Instance();
+  VKT_Light* left = lamps(T::LowBeam).front();
+  left->set_enabled(false);
+  EXPECT_EQ(bank->size(), all - 1);
+  tap(s.lowBeamHeadlightsKB);
+  EXPECT_FALSE(left->lit());
+  expect_shows(*left, false);
+  for (VKT_Light* l : lamps(T::LowBeam))
+    if (l != left) expect_shows(*l, true);
+
+  left->set_enabled(true);
+  step();
+  EXPECT_EQ(bank->size(), all);
+  EXPECT_TRUE(left->lit());
+  expect_shows(*left, true);
+
+  for (VKT_Light* l : car->object().get_components_in_children<VKT_Light>(true)) l->set_enabled(false);
+  EXPECT_EQ(bank->size(), 0u);
+  EXPECT_FALSE(bank->enabled());
+  tap(s.lowBeamHeadlightsKB);  // off, unseen
+  for (VKT_Light* l : lamps(T::LowBeam)) EXPECT_TRUE(l->lit());
+  left->set_enabled(true);
+  EXPECT_TRUE(bank->enabled());
+  step();
+  EXPECT_FALSE(left->lit());
+  expect_shows(*left, false);
+}
+
+// A lamp destroyed while its car drives on leaves the bank; the others carry on.
+TEST_F(Lights, ADestroyedLampLeavesTheBank) {
+  VKT_LampBank* bank = car->get_component<VKT_LampBank>();
+  ASSERT_NE(bank, nullptr);
+  const std::size_t all = bank->size();
+  e.destroy(lamps(T::Brake).front()->object());
+  step();
+  EXPECT_EQ(bank->size(), all - 1);
+  e.input().hold_axis("Vertical", 1.0f);
+  run(1.0f);
+  e.input().hold_axis("Vertical", -1.0f);
+  step(2);
+  ASSERT_EQ(lamps(T::Brake).size(), 1u);
+  EXPECT_EQ(lit(T::Brake), 1);
+}
+
 }  // namespace

@@ -106,4 +106,29 @@ TEST(AudioFilters, AbsurdSettingsStayStableAndFinite) {
   }
 }
 
+// A filter added to a source that already plays is heard from the next frame on, and one
+// destroyed stops being heard: a 4 kHz tone through a 200 Hz low-pass loses about 26 dB
+// (12 dB per octave, over four and a bit octaves).
+TEST(AudioFilters, AFilterAddedOrRemovedWhilePlayingIsHeardFromTheNextFrame) {
+  Engine e;
+  AudioMixer& m = e.service<AudioMixer>();
+  SceneObject& o = e.create_object("src");
+  auto& s = o.add_component<AudioSource>(tone(4000.0f));
+  s.loop = true;
+  s.min_distance = s.max_distance = 0;
+  s.play();
+  auto heard = [&] {
+    e.frame(1.0f / 60);
+    const auto out = render(m, kRate / 4);
+    return rms(out, 0, kRate / 20, kRate / 4);
+  };
+  const double open = heard();
+  auto& f = o.add_component<AudioLowPassFilter>(200.0f);
+  const double muffled = heard();
+  EXPECT_LT(db(muffled / open), -20.0);
+  e.destroy(f);
+  heard();  // the filter goes at the end of this frame
+  EXPECT_NEAR(db(heard() / open), 0.0, 0.5);
+}
+
 }  // namespace

@@ -326,6 +326,59 @@ TEST_F(Mixer, TooManySourcesAreDroppedWithOneLogLine) {
   EXPECT_TRUE(all_finite_in_range(render(m, 512)));
 }
 
+// The snapshot walks only the sources that play. Which of them the cap keeps must still be the
+// first registered, whatever order they started in: here the first source registered starts
+// last, and it is the only one with a sound, so it is heard only if it is kept.
+TEST_F(Mixer, TheCapKeepsTheFirstRegisteredSourcesWhateverOrderTheyStartIn) {
+  std::vector<AudioSource*> all;
+  all.push_back(&source(level(0.5f)));
+  for (int i = 0; i < AudioMixer::kMaxVoices; ++i) all.push_back(&source(level(0.0f)));
+  for (AudioSource* s : all) s->stop();
+  frame();
+  EXPECT_EQ(m.published_voice_count(), 0);
+  for (auto it = all.rbegin(); it != all.rend(); ++it) (*it)->play();
+  frame();
+  EXPECT_EQ(m.published_voice_count(), AudioMixer::kMaxVoices);
+  EXPECT_FLOAT_EQ(render(m, 512)[2 * 300], 0.5f);
+}
+
+// What the snapshot walks: the registered sources that play, and those stopped since the last
+// snapshot until it has seen them; a source played while switched off joins when switched on.
+TEST_F(Mixer, OnlyThePlayingSourcesAreWalked) {
+  AudioSource& a = source(level(0.25f));
+  AudioSource& b = source(level(0.25f));
+  AudioSource& c = source(level(0.25f));
+  b.stop();
+  c.stop();
+  frame();
+  EXPECT_EQ(m.listed_count(), 1u);
+  b.play();
+  b.play();  // playing again does not list it twice
+  EXPECT_EQ(m.listed_count(), 2u);
+  a.stop();
+  EXPECT_EQ(m.listed_count(), 2u);
+  frame();
+  EXPECT_EQ(m.listed_count(), 1u);
+  EXPECT_EQ(m.published_voice_count(), 1);
+
+  b.set_enabled(false);  // leaves at once
+  EXPECT_EQ(m.listed_count(), 0u);
+  c.set_enabled(false);
+  c.play();
+  EXPECT_EQ(m.listed_count(), 0u);
+  c.set_enabled(true);
+  EXPECT_EQ(m.listed_count(), 1u);
+  frame();
+  EXPECT_EQ(m.published_voice_count(), 1);
+  EXPECT_FLOAT_EQ(render(m, 512)[2 * 300], 0.25f);
+
+  e.destroy(c.object());  // gone at the end of the frame
+  frame();
+  EXPECT_EQ(m.listed_count(), 0u);
+  frame();
+  EXPECT_EQ(m.published_voice_count(), 0);
+}
+
 TEST_F(Mixer, RecordsTheRunToAWavFile) {
   const std::string path = std::string(DT_BINARY_DIR) + "/audio_recording_test.wav";
   source(tone(440));
