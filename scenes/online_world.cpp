@@ -14,6 +14,7 @@
 #include "engine/render/renderer.h"
 #include "online/color_sync.h"
 #include "online/tandro_manager.h"
+#include "scenes/dashboard_hud.h"
 #include "scenes/garage_cars.h"
 #include "scenes/open_world.h"
 #include "scenes/pause_panel.h"
@@ -116,6 +117,7 @@ Common common(engine::Engine& e) {
   // The pause control where the open world has it.
   auto& options = kit::panel("OptionsButton", ui, {0, 0}, {30, 30}, {150, 90}, {0, 0, 0, 0});
   build_pause_panel(ui, options, pause, level);
+  build_dashboard(ui);
   c.ui = &ui;
   c.pause = &pause;
   return c;

@@ -24,6 +24,7 @@
 #include "garage/number_plate.h"
 #include "garage/select_car_final.h"
 #include "scenes/car_factory.h"
+#include "scenes/dashboard_hud.h"
 #include "scenes/garage_cars.h"
 #include "scenes/living_world.h"
 #include "scenes/level_types.h"
@@ -48,22 +49,6 @@ using engine::Vec4;
 namespace kit = scene_kit;
 
 namespace {
-
-// Gives the dashboard display the player's car to read, once the car exists.
-class DashboardFollowsPlayer : public engine::Behaviour {
- public:
-  void on_frame() override {
-    // The dashboard beside it, looked up once (and again only if it went).
-    if (!dash_) dash_ = get_component<VKT_Dashboard>();
-    VKT_Dashboard* dash = dash_.get();
-    if (!dash || dash->car) return;
-    if (engine::SceneObject* p = engine::find_with_tag("Player"))
-      if (auto* c = p->get_component<VKT_CarControllerV3>()) dash->car = c;
-  }
-
- private:
-  engine::Ref<VKT_Dashboard> dash_;
-};
 
 // The world's car templates: the showroom's, driven by the player (the car wires itself to the
 // HUD at its creation only when it is the player's).
@@ -167,11 +152,7 @@ void build_open_world(engine::Engine& e) {
   hud.add_component<engine::RectPlacement>().stretch();  // the canvas spans the screen
   auto& options = kit::panel("OptionsButton", hud, {0, 0}, {30, 30}, {150, 90}, {0, 0, 0, 0});
   options.set_tag("OptionsButton");
-  auto& dash_obj = engine::create_object("Dashboard", &hud);
-  dash_obj.set_tag("Dashboard");
-  dash_obj.add_component<engine::RectPlacement>().place({0.5f, 1}, {0, -30}, {420, 250});
-  hud.add_component<VKT_Dashboard>().widgetRoot = &dash_obj;
-  hud.add_component<DashboardFollowsPlayer>();
+  build_dashboard(hud);
   auto& controls = engine::create_object("ControllerBut", &hud);
   controls.set_tag("ControllerBut");
   controls.add_component<engine::RectPlacement>().stretch();
