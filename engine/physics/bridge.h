@@ -149,12 +149,19 @@ struct LayerFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// Bullet's dynamics world with one change: a moving body's broadphase bounds are held a little
+// ahead of it (DynamicsWorld::updateAabbs in world.cpp).
+struct DynamicsWorld : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override;
+};
+
 struct WorldImpl {
   btDefaultCollisionConfiguration config;
   Dispatcher dispatcher{&config, this};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   LayerFilter filter;
   std::uint32_t matrix[32];
   std::vector<BodyState*> bodies;        // registered

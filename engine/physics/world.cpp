@@ -45,6 +45,65 @@ WorldImpl::WorldImpl() {
   world.setForceUpdateAllAabbs(false);
 }
 
+// Bullet refreshes a moving body's broadphase bounds every step, and each time they leave the
+// broadphase's leaf (its own margin is 5 cm) it puts the leaf back in its tree and walks the
+// static tree for new pairs. A car at town speeds leaves its leaf every step, and in a city of
+// hundreds of static colliders that walk is a good part of the step. Here the bounds a body gets
+// reach kAheadSteps of its travel ahead of it across the ground (and kSlack around it), and are
+// kept while the body's own bounds stay inside them: the walk comes every few steps instead. The
+// bounds only decide which pairs the narrow phase looks at, so a body meets exactly what it met
+// before; up and down they stay close, so that a car riding on its wheels does not pair with
+// the ground under it.
+namespace {
+constexpr btScalar kAheadSteps = 8;
+constexpr btScalar kMaxAhead = 4;     // metres
+constexpr btScalar kSlack = 0.05f;    // metres, across the ground
+constexpr btScalar kSlackUp = 0.02f;  // metres, up and down
+}  // namespace
+
+void DynamicsWorld::updateAabbs() {
+  const btScalar dt = getDispatchInfo().m_timeStep;
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    btCollisionObject* o = m_collisionObjects[i];
+    if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+    btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    const btRigidBody* body = btRigidBody::upcast(o);
+    if (!proxy || !body || o->isStaticOrKinematicObject()) {
+      updateSingleAabb(o);
+      continue;
+    }
+    // The body's own bounds, as Bullet's updateSingleAabb makes them.
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    lo -= threshold;
+    hi += threshold;
+    if (getDispatchInfo().m_useContinuous) {
+      btVector3 lo2, hi2;
+      o->getCollisionShape()->getAabb(o->getInterpolationWorldTransform(), lo2, hi2);
+      lo.setMin(lo2 - threshold);
+      hi.setMax(hi2 + threshold);
+    }
+    if (!((hi - lo).length2() < btScalar(1e12))) {  // a runaway body: Bullet's own handling
+      updateSingleAabb(o);
+      continue;
+    }
+    if (inside(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) {
+      // Still inside what it holds: the same bounds again (which also keeps the proxy among the
+      // broadphase's moving ones).
+      const btVector3 held_lo = proxy->m_aabbMin, held_hi = proxy->m_aabbMax;
+      m_broadphasePairCache->setAabb(proxy, held_lo, held_hi, m_dispatcher1);
+      continue;
+    }
+    const btVector3 v = body->getLinearVelocity();
+    const btScalar ax = btMin(btFabs(v.x()) * dt * kAheadSteps, kMaxAhead);
+    const btScalar az = btMin(btFabs(v.z()) * dt * kAheadSteps, kMaxAhead);
+    lo -= btVector3(kSlack + (v.x() < 0 ? ax : 0), kSlackUp, kSlack + (v.z() < 0 ? az : 0));
+    hi += btVector3(kSlack + (v.x() > 0 ? ax : 0), kSlackUp, kSlack + (v.z() > 0 ? az : 0));
+    m_broadphasePairCache->setAabb(proxy, lo, hi, m_dispatcher1);
+  }
+}
+
 void bump_static_meshes(WorldImpl& I) {
   static std::atomic<std::uint64_t> next{1};
   I.static_mesh_version = ++next;
