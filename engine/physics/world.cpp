@@ -104,6 +104,27 @@ void DynamicsWorld::updateAabbs() {
   }
 }
 
+// Whenever a proxy joins the broadphase's set of still ones (a body falls asleep, or nothing moved
+// it for two steps), Bullet goes on to mend that set's whole tree, a few of its leaves a step
+// until it has been through every leaf once. In a city of hundreds of static colliders a parked
+// trailer dozing off costs hundreds of leaf moves. Here that mending is left out and the tree is
+// instead built once, top-down, when the static colliders have come and held still for a few
+// steps (after a level loads, or game code moved one); a proxy joining or leaving it later is one
+// ordinary insertion or removal.
+void mend_still_tree(WorldImpl& I) {
+  I.broadphase.m_fixedleft = 0;
+  if (I.static_version == I.tree_built) return;
+  if (I.static_version != I.tree_seen) {
+    I.tree_seen = I.static_version;
+    I.tree_steps = 0;
+    return;
+  }
+  // By now the new static proxies have moved from the set of moving ones to the still ones.
+  if (++I.tree_steps < btDbvtBroadphase::STAGECOUNT + 1) return;
+  I.broadphase.m_sets[1].optimizeTopDown();
+  I.tree_built = I.static_version;
+}
+
 void bump_static_meshes(WorldImpl& I) {
   static std::atomic<std::uint64_t> next{1};
   I.static_mesh_version = ++next;
@@ -808,6 +829,7 @@ void PhysicsWorld::physics_step(float dt) {
   }
   I.trigger_touches.clear();
   I.world.stepSimulation(dt, 0, dt);
+  mend_still_tree(I);
   ++I.query_epoch;
   for (BodyState* b : I.bodies) {
     RigidBody& rb = *b->owner;

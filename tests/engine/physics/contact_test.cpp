@@ -488,3 +488,50 @@ TEST_F(ContactTest, AFastBodyMeetsWhatItReachesAndNothingItOnlyPasses) {
     EXPECT_LE(gap_at_hit, travel + 0.05f);
   }
 }
+
+// The broadphase's tree of still things is rebuilt once the static colliders have come and held
+// still, and no longer mended leaf by leaf after that. Every post of a field of them is met where
+// it stands after the rebuild, after some come, go and move later, and a body that fell asleep
+// among them (filed with the still things) is still hit there.
+TEST_F(ContactTest, AFieldOfPostsIsMetWhereEachStandsAfterTheStillTreeIsRebuilt) {
+  std::vector<SceneObject*> posts;
+  for (int i = 0; i < 20; ++i)
+    for (int k = 0; k < 10; ++k) {
+      SceneObject& p = e.create_object("Post" + std::to_string(i) + "_" + std::to_string(k));
+      p.node().set_position({i * 6.0f, 1, 20 + k * 6.0f});
+      p.add_component<BoxCollider>(Vec3(0.4f, 2, 0.4f));
+      posts.push_back(&p);
+    }
+  auto met = [&](const Vec3& at) {
+    RaycastHit h;
+    return raycast(at + Vec3(0, 10, 0), {0, -1, 0}, h, 20.0f) && h.collider ? h.collider->object().name() : "";
+  };
+  for (int i = 0; i < 10; ++i) e.frame(kStep);
+  for (SceneObject* p : posts) EXPECT_EQ(met(p->node().position()), p->name());
+
+  // Later changes: one post moved, one destroyed, one added.
+  posts[5]->node().set_position({-30, 1, -30});
+  const Vec3 gone = posts[6]->node().position();
+  e.destroy(*posts[6]);
+  SceneObject& added = e.create_object("Added");
+  added.node().set_position({200, 1, 200});
+  added.add_component<BoxCollider>(Vec3(0.4f, 2, 0.4f));
+  for (int i = 0; i < 10; ++i) e.frame(kStep);
+  EXPECT_EQ(met({-30, 0, -30}), posts[5]->name());
+  EXPECT_EQ(met(gone), "Ground") << "destroyed";
+  EXPECT_EQ(met({200, 0, 200}), "Added");
+  EXPECT_EQ(met(posts[7]->node().position()), posts[7]->name());
+
+  // A crate dropped between the posts comes to rest and sleeps; a ball rolled at it hits it.
+  SceneObject& crate = e.create_object("Crate");
+  crate.node().set_position({3, 0.6f, 23});
+  crate.add_component<BoxCollider>(Vec3(1, 1, 1));
+  auto& crate_body = crate.add_component<RigidBody>();
+  for (int i = 0; i < 300 && !crate_body.is_sleeping(); ++i) e.frame(kStep);
+  ASSERT_TRUE(crate_body.is_sleeping());
+  for (int i = 0; i < 10; ++i) e.frame(kStep);
+  RigidBody& ball = mover({3, 0.6f, 17}, {0, 0, 8});
+  ball.set_use_gravity(false);
+  for (int i = 0; i < 100 && count(mover_log, "hit Crate") == 0; ++i) e.frame(kStep);
+  EXPECT_EQ(count(mover_log, "hit Crate"), 1);
+}
