@@ -9,6 +9,7 @@
 #include "engine/physics/world.h"
 
 #include <algorithm>
+#include <deque>
 #include <atomic>
 #include <cmath>
 
@@ -245,10 +246,35 @@ int PhysicsWorld::collider_count() const { return int(impl_->colliders.size()); 
 
 namespace {
 
+using Snapshot = std::vector<std::pair<Component*, std::shared_ptr<Liveness>>>;
+
+// The snapshots deliver() walks, one per depth of callbacks that deliver again, kept for reuse:
+// a car inside a trigger gets a stay every step, and its dozens of components are no reason to
+// go to the heap each time. A deque, so that a deeper level added keeps the outer ones in place.
+struct Snapshots {
+  std::deque<Snapshot> levels;
+  std::size_t depth = 0;
+};
+Snapshots& snapshots() {
+  thread_local Snapshots s;
+  return s;
+}
+
 template <class F>
 void deliver(SceneObject& o, F&& f) {
   // The callback may add or remove components: walk a snapshot and skip the dead.
-  std::vector<std::pair<Component*, std::shared_ptr<Liveness>>> snap;
+  Snapshots& all = snapshots();
+  if (all.levels.size() <= all.depth) all.levels.emplace_back();
+  Snapshot& snap = all.levels[all.depth];
+  struct Level {
+    Snapshots& all;
+    Snapshot& snap;
+    ~Level() {
+      snap.clear();  // lets go of the components' liveness
+      --all.depth;
+    }
+  } level{all, snap};
+  ++all.depth;
   snap.reserve(o.components().size());
   for (const auto& c : o.components()) snap.emplace_back(c.get(), c->liveness());
   for (auto& [c, life] : snap)
