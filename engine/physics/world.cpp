@@ -56,7 +56,7 @@ WorldImpl::WorldImpl() {
 // before; up and down they stay close, so that a car riding on its wheels does not pair with
 // the ground under it.
 namespace {
-constexpr btScalar kAheadSteps = 8;
+constexpr btScalar kAheadSteps = 4;
 constexpr btScalar kMaxAhead = 4;     // metres
 constexpr btScalar kSlack = 0.05f;    // metres, across the ground
 constexpr btScalar kSlackUp = 0.02f;  // metres, up and down
