@@ -149,12 +149,19 @@ struct LayerFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// Bullet's dynamics world with one change: a moving body's broadphase bounds are held a little
+// ahead of it (DynamicsWorld::updateAabbs in world.cpp).
+struct DynamicsWorld : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override;
+};
+
 struct WorldImpl {
   btDefaultCollisionConfiguration config;
   Dispatcher dispatcher{&config, this};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   LayerFilter filter;
   std::uint32_t matrix[32];
   std::vector<BodyState*> bodies;        // registered
@@ -174,6 +181,10 @@ struct WorldImpl {
   mutable std::uint64_t mesh_bounds_version = 0;
   std::uint64_t query_epoch = 1;              // changed whenever anything may have moved, come or gone
   std::uint64_t static_version = 1;           // changed when a static collider is added, removed or moved
+  // The static colliders' version the broadphase's tree of still proxies was last rebuilt for,
+  // the version last seen and how many steps it has held (PhysicsWorld::physics_step).
+  std::uint64_t tree_built = 0, tree_seen = 0;
+  int tree_steps = 0;
   // The bodies and riding triggers in the broadphase's fixed set (asleep or otherwise left alone
   // by the last step), for the queries that walk only its moving set; gathered once per epoch.
   struct Resting {
@@ -195,6 +206,7 @@ struct WorldImpl {
 // A new static-mesh version, unique across worlds (a ground patch from one world never matches
 // another's).
 void bump_static_meshes(WorldImpl& I);
+void mend_still_tree(WorldImpl& I);  // after each step (world.cpp)
 
 // The collider a contact or hit on `obj` belongs to; `child` is the compound child index.
 ColliderState* collider_of(const btCollisionObject* obj, int child);

@@ -232,7 +232,7 @@ void overlap(const WorldImpl& I, btCollisionShape& shape, const btTransform& t, 
   cb.self = &probe;
   cb.out = out;
   cb.touches = touches;
-  const_cast<btDiscreteDynamicsWorld&>(I.world).contactTest(&probe, cb);
+  const_cast<DynamicsWorld&>(I.world).contactTest(&probe, cb);
 }
 
 }  // namespace
@@ -518,7 +518,7 @@ bool sweep(const PhysicsWorld& w, const Vec3& origin, float radius, const Vec3& 
     cb.touches = &touches;
     btVector3 plo, phi;
     sphere.getAabb(start, plo, phi);
-    auto& world = const_cast<btDiscreteDynamicsWorld&>(I.world);
+    auto& world = const_cast<DynamicsWorld&>(I.world);
     for (btCollisionObject* o : near) {
       const btBroadphaseProxy* p = o->getBroadphaseHandle();
       if (overlaps(p->m_aabbMin, p->m_aabbMax, plo, phi) && cb.needsCollision(const_cast<btBroadphaseProxy*>(p)))

@@ -9,6 +9,7 @@
 #include "engine/physics/world.h"
 
 #include <algorithm>
+#include <deque>
 #include <atomic>
 #include <cmath>
 
@@ -43,6 +44,86 @@ WorldImpl::WorldImpl() {
   // when game code moves it (sync_transforms). A city's hundreds of buildings then cost nothing
   // per step.
   world.setForceUpdateAllAabbs(false);
+}
+
+// Bullet refreshes a moving body's broadphase bounds every step, and each time they leave the
+// broadphase's leaf (its own margin is 5 cm) it puts the leaf back in its tree and walks the
+// static tree for new pairs. A car at town speeds leaves its leaf every step, and in a city of
+// hundreds of static colliders that walk is a good part of the step. Here the bounds a body gets
+// reach kAheadSteps of its travel ahead of it across the ground (and kSlack around it), and are
+// kept while the body's own bounds stay inside them: the walk comes every few steps instead. The
+// bounds only decide which pairs the narrow phase looks at, so a body meets exactly what it met
+// before; up and down they stay close, so that a car riding on its wheels does not pair with
+// the ground under it.
+namespace {
+constexpr btScalar kAheadSteps = 4;
+constexpr btScalar kMaxAhead = 4;     // metres
+constexpr btScalar kSlack = 0.05f;    // metres, across the ground
+constexpr btScalar kSlackUp = 0.02f;  // metres, up and down
+}  // namespace
+
+void DynamicsWorld::updateAabbs() {
+  const btScalar dt = getDispatchInfo().m_timeStep;
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    btCollisionObject* o = m_collisionObjects[i];
+    if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+    btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    const btRigidBody* body = btRigidBody::upcast(o);
+    if (!proxy || !body || o->isStaticOrKinematicObject()) {
+      updateSingleAabb(o);
+      continue;
+    }
+    // The body's own bounds, as Bullet's updateSingleAabb makes them.
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    lo -= threshold;
+    hi += threshold;
+    if (getDispatchInfo().m_useContinuous) {
+      btVector3 lo2, hi2;
+      o->getCollisionShape()->getAabb(o->getInterpolationWorldTransform(), lo2, hi2);
+      lo.setMin(lo2 - threshold);
+      hi.setMax(hi2 + threshold);
+    }
+    if (!((hi - lo).length2() < btScalar(1e12))) {  // a runaway body: Bullet's own handling
+      updateSingleAabb(o);
+      continue;
+    }
+    if (inside(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) {
+      // Still inside what it holds: the same bounds again (which also keeps the proxy among the
+      // broadphase's moving ones).
+      const btVector3 held_lo = proxy->m_aabbMin, held_hi = proxy->m_aabbMax;
+      m_broadphasePairCache->setAabb(proxy, held_lo, held_hi, m_dispatcher1);
+      continue;
+    }
+    const btVector3 v = body->getLinearVelocity();
+    const btScalar ax = btMin(btFabs(v.x()) * dt * kAheadSteps, kMaxAhead);
+    const btScalar az = btMin(btFabs(v.z()) * dt * kAheadSteps, kMaxAhead);
+    lo -= btVector3(kSlack + (v.x() < 0 ? ax : 0), kSlackUp, kSlack + (v.z() < 0 ? az : 0));
+    hi += btVector3(kSlack + (v.x() > 0 ? ax : 0), kSlackUp, kSlack + (v.z() > 0 ? az : 0));
+    m_broadphasePairCache->setAabb(proxy, lo, hi, m_dispatcher1);
+  }
+}
+
+// Whenever a proxy joins the broadphase's set of still ones (a body falls asleep, or nothing moved
+// it for two steps), Bullet goes on to mend that set's whole tree, a few of its leaves a step
+// until it has been through every leaf once. In a city of hundreds of static colliders a parked
+// trailer dozing off costs hundreds of leaf moves. Here that mending is left out and the tree is
+// instead built once, top-down, when the static colliders have come and held still for a few
+// steps (after a level loads, or game code moved one); a proxy joining or leaving it later is one
+// ordinary insertion or removal.
+void mend_still_tree(WorldImpl& I) {
+  I.broadphase.m_fixedleft = 0;
+  if (I.static_version == I.tree_built) return;
+  if (I.static_version != I.tree_seen) {
+    I.tree_seen = I.static_version;
+    I.tree_steps = 0;
+    return;
+  }
+  // By now the new static proxies have moved from the set of moving ones to the still ones.
+  if (++I.tree_steps < btDbvtBroadphase::STAGECOUNT + 1) return;
+  I.broadphase.m_sets[1].optimizeTopDown();
+  I.tree_built = I.static_version;
 }
 
 void bump_static_meshes(WorldImpl& I) {
@@ -165,10 +246,35 @@ int PhysicsWorld::collider_count() const { return int(impl_->colliders.size()); 
 
 namespace {
 
+using Snapshot = std::vector<std::pair<Component*, std::shared_ptr<Liveness>>>;
+
+// The snapshots deliver() walks, one per depth of callbacks that deliver again, kept for reuse:
+// a car inside a trigger gets a stay every step, and its dozens of components are no reason to
+// go to the heap each time. A deque, so that a deeper level added keeps the outer ones in place.
+struct Snapshots {
+  std::deque<Snapshot> levels;
+  std::size_t depth = 0;
+};
+Snapshots& snapshots() {
+  thread_local Snapshots s;
+  return s;
+}
+
 template <class F>
 void deliver(SceneObject& o, F&& f) {
   // The callback may add or remove components: walk a snapshot and skip the dead.
-  std::vector<std::pair<Component*, std::shared_ptr<Liveness>>> snap;
+  Snapshots& all = snapshots();
+  if (all.levels.size() <= all.depth) all.levels.emplace_back();
+  Snapshot& snap = all.levels[all.depth];
+  struct Level {
+    Snapshots& all;
+    Snapshot& snap;
+    ~Level() {
+      snap.clear();  // lets go of the components' liveness
+      --all.depth;
+    }
+  } level{all, snap};
+  ++all.depth;
   snap.reserve(o.components().size());
   for (const auto& c : o.components()) snap.emplace_back(c.get(), c->liveness());
   for (auto& [c, life] : snap)
@@ -749,6 +855,7 @@ void PhysicsWorld::physics_step(float dt) {
   }
   I.trigger_touches.clear();
   I.world.stepSimulation(dt, 0, dt);
+  mend_still_tree(I);
   ++I.query_epoch;
   for (BodyState* b : I.bodies) {
     RigidBody& rb = *b->owner;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -424,4 +425,113 @@ TEST_F(ContactTest, QueriesNearACarMeetWhatChangedAroundIt) {
   car.root->node().set_position(Vec3(300, test_support::RigCar::kRideHeight, 300));
   e.frame(kStep);
   EXPECT_EQ(behind(Vec3(300, 0, 300)), "FarPost");
+}
+
+// A moving body's broadphase bounds are held some way ahead of it, so that it is not filed again
+// every step. What it meets must not change: a post ahead, behind after it turns round, or beside
+// its path is hit when the body reaches it and not a step before, and a wall it passes close by
+// (inside the held bounds all along) is never hit at all.
+TEST_F(ContactTest, AFastBodyMeetsWhatItReachesAndNothingItOnlyPasses) {
+  struct Case {
+    const char* what;
+    Vec3 post;       // the post's centre (2 m high, 0.4 m square, on the ground)
+    Vec3 v1, v2;     // the body's velocity for the first 20 steps, then after
+    bool hit;
+  };
+  const Case cases[] = {
+      {"ahead along +x", {20, 1, 0}, {15, 0, 0}, {15, 0, 0}, true},
+      {"ahead along -z", {0, 1, -20}, {0, 0, -15}, {0, 0, -15}, true},
+      {"ahead on a diagonal", {14, 1, 14}, {10, 0, 10}, {10, 0, 10}, true},
+      {"behind, after it turns round", {-4, 1, 0}, {15, 0, 0}, {-25, 0, 0}, true},
+      {"beside, after it turns off", {6, 1, 8}, {15, 0, 0}, {0, 0, 15}, true},
+      {"passed 0.15 m off its side", {20, 1, 0.75f}, {15, 0, 0}, {15, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine w;
+    set_log_quiet(true);
+    test_support::make_flat_ground(w, 400.0f);
+    SceneObject& post = w.create_object("Post");
+    post.node().set_position(c.post);
+    post.add_component<BoxCollider>(Vec3(0.4f, 2, 0.4f));
+    std::vector<std::string> log;
+    SceneObject& o = w.create_object("Mover");
+    o.node().set_position({0, 1, 0});
+    o.add_component<SphereCollider>(0.4f);
+    auto& rb = o.add_component<RigidBody>();
+    rb.set_use_gravity(false);
+    rb.set_velocity(c.v1);
+    auto& rec = o.add_component<Recorder>();
+    rec.log = &log;
+    int first = -1;
+    float gap_at_hit = 0;
+    for (int i = 0; i < 150 && first < 0; ++i) {
+      if (i == 20) rb.set_velocity(c.v2);
+      // The gap between the sphere and the post's box before this step, seen from above.
+      const Vec3 p = rb.position();
+      const float dx = std::max(0.0f, std::fabs(p.x - c.post.x) - 0.2f);
+      const float dz = std::max(0.0f, std::fabs(p.z - c.post.z) - 0.2f);
+      const float gap = std::sqrt(dx * dx + dz * dz) - 0.4f;
+      w.frame(kStep);
+      if (std::count(log.begin(), log.end(), "hit Post") > 0) {
+        first = i;
+        gap_at_hit = gap;
+      }
+    }
+    if (!c.hit) {
+      EXPECT_EQ(first, -1);
+      continue;
+    }
+    ASSERT_GE(first, 0) << "never hit";
+    // Hit in the step that closes the gap: the gap before it is at most one step of travel.
+    const float travel = glm::length(first >= 20 ? c.v2 : c.v1) * kStep;
+    EXPECT_LE(gap_at_hit, travel + 0.05f);
+  }
+}
+
+// The broadphase's tree of still things is rebuilt once the static colliders have come and held
+// still, and no longer mended leaf by leaf after that. Every post of a field of them is met where
+// it stands after the rebuild, after some come, go and move later, and a body that fell asleep
+// among them (filed with the still things) is still hit there.
+TEST_F(ContactTest, AFieldOfPostsIsMetWhereEachStandsAfterTheStillTreeIsRebuilt) {
+  std::vector<SceneObject*> posts;
+  for (int i = 0; i < 20; ++i)
+    for (int k = 0; k < 10; ++k) {
+      SceneObject& p = e.create_object("Post" + std::to_string(i) + "_" + std::to_string(k));
+      p.node().set_position({i * 6.0f, 1, 20 + k * 6.0f});
+      p.add_component<BoxCollider>(Vec3(0.4f, 2, 0.4f));
+      posts.push_back(&p);
+    }
+  auto met = [&](const Vec3& at) {
+    RaycastHit h;
+    return raycast(at + Vec3(0, 10, 0), {0, -1, 0}, h, 20.0f) && h.collider ? h.collider->object().name() : "";
+  };
+  for (int i = 0; i < 10; ++i) e.frame(kStep);
+  for (SceneObject* p : posts) EXPECT_EQ(met(p->node().position()), p->name());
+
+  // Later changes: one post moved, one destroyed, one added.
+  posts[5]->node().set_position({-30, 1, -30});
+  const Vec3 gone = posts[6]->node().position();
+  e.destroy(*posts[6]);
+  SceneObject& added = e.create_object("Added");
+  added.node().set_position({200, 1, 200});
+  added.add_component<BoxCollider>(Vec3(0.4f, 2, 0.4f));
+  for (int i = 0; i < 10; ++i) e.frame(kStep);
+  EXPECT_EQ(met({-30, 0, -30}), posts[5]->name());
+  EXPECT_EQ(met(gone), "Ground") << "destroyed";
+  EXPECT_EQ(met({200, 0, 200}), "Added");
+  EXPECT_EQ(met(posts[7]->node().position()), posts[7]->name());
+
+  // A crate dropped between the posts comes to rest and sleeps; a ball rolled at it hits it.
+  SceneObject& crate = e.create_object("Crate");
+  crate.node().set_position({3, 0.6f, 23});
+  crate.add_component<BoxCollider>(Vec3(1, 1, 1));
+  auto& crate_body = crate.add_component<RigidBody>();
+  for (int i = 0; i < 300 && !crate_body.is_sleeping(); ++i) e.frame(kStep);
+  ASSERT_TRUE(crate_body.is_sleeping());
+  for (int i = 0; i < 10; ++i) e.frame(kStep);
+  RigidBody& ball = mover({3, 0.6f, 17}, {0, 0, 8});
+  ball.set_use_gravity(false);
+  for (int i = 0; i < 100 && count(mover_log, "hit Crate") == 0; ++i) e.frame(kStep);
+  EXPECT_EQ(count(mover_log, "hit Crate"), 1);
 }
