@@ -122,19 +122,19 @@ void Engine::attach_component(SceneObject& o, std::unique_ptr<Component> c) {
 
 void Engine::run_create_enable(const std::vector<Component*>& comps) {
   // All creations of the batch first, then all enablings, each in creation order.
-  std::vector<std::shared_ptr<Liveness>> lives;
+  std::vector<Liveness> lives;
   lives.reserve(comps.size());
   for (Component* c : comps) lives.push_back(c->liveness());
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (!lives[i]->alive || c->destroyed_ || c->created_ || c->awaiting_build_) continue;
+    if (!lives[i].alive() || c->destroyed_ || c->created_ || c->awaiting_build_) continue;
     if (!c->object_->active_in_hierarchy()) continue;
     c->created_ = true;
     c->on_create();
   }
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (!lives[i]->alive || c->destroyed_ || !c->created_ || !c->enabled_ || c->enabled_called_) continue;
+    if (!lives[i].alive() || c->destroyed_ || !c->created_ || !c->enabled_ || c->enabled_called_) continue;
     if (!c->object_->active_in_hierarchy()) continue;
     c->enabled_called_ = true;
     join_phases(*c);
@@ -211,7 +211,7 @@ void Engine::destroy_now(SceneObject& o) {
   if (!o.alive()) return;
   std::vector<SceneObject*> all;
   collect_subtree(o, all);
-  std::vector<std::shared_ptr<Liveness>> lives;
+  std::vector<Liveness> lives;
   for (SceneObject* s : all) lives.push_back(s->liveness());
   // Disable, then destroy, every created component of the subtree.
   for (SceneObject* s : all)
@@ -457,7 +457,7 @@ void Engine::run_destruction() {
     pending_destroy_.swap(later);
     if (due.empty()) break;
     for (auto& p : due) {
-      if (!p.life->alive) continue;
+      if (!p.life.alive()) continue;
       if (p.is_object)
         destroy_now(*static_cast<SceneObject*>(p.target));
       else
@@ -509,7 +509,7 @@ void Engine::unload_scene_objects() {
     if (o->alive() && !o->node().parent() && !o->kept_) roots.push_back(o.get());
   for (SceneObject* r : roots) destroy_now(*r);
   pending_destroy_.erase(std::remove_if(pending_destroy_.begin(), pending_destroy_.end(),
-                                        [](const PendingDestroy& p) { return !p.life->alive; }),
+                                        [](const PendingDestroy& p) { return !p.life.alive(); }),
                          pending_destroy_.end());
   purge();
 }
@@ -579,11 +579,11 @@ void Engine::run_physics_steps() {
 void Engine::run_starts() {
   std::vector<Component*> batch;
   batch.swap(pending_start_);
-  std::vector<std::shared_ptr<Liveness>> lives;
+  std::vector<Liveness> lives;
   for (Component* c : batch) lives.push_back(c->liveness());
   for (std::size_t i = 0; i < batch.size(); ++i) {
     Component* c = batch[i];
-    if (!lives[i]->alive || c->destroyed_ || c->started_ || !c->enabled_called_) continue;
+    if (!lives[i].alive() || c->destroyed_ || c->started_ || !c->enabled_called_) continue;
     c->started_ = true;
     c->on_start();
   }

@@ -273,7 +273,7 @@ class Engine {
   std::vector<Component*> pending_start_;
   struct PendingDestroy {
     Object* target;
-    std::shared_ptr<Liveness> life;
+    Liveness life;
     bool is_object;
     double due;
   };

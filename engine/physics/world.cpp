@@ -163,11 +163,11 @@ namespace {
 template <class F>
 void deliver(SceneObject& o, F&& f) {
   // The callback may add or remove components: walk a snapshot and skip the dead.
-  std::vector<std::pair<Component*, std::shared_ptr<Liveness>>> snap;
+  std::vector<std::pair<Component*, Liveness>> snap;
   snap.reserve(o.components().size());
   for (const auto& c : o.components()) snap.emplace_back(c.get(), c->liveness());
   for (auto& [c, life] : snap)
-    if (life->alive && !c->being_destroyed() && c->is_active_and_enabled()) f(*c);
+    if (life.alive() && !c->being_destroyed() && c->is_active_and_enabled()) f(*c);
 }
 
 SceneObject& owner_of(const ColliderState& s) {
@@ -180,8 +180,8 @@ void send_trigger_exit(ColliderState* trig, ColliderState* other) {
   SceneObject& to = owner_of(*trig);
   SceneObject& oo = owner_of(*other);
   auto tl = t.liveness(), ol = o.liveness();
-  deliver(to, [&](Component& c) { if (ol->alive) c.on_trigger_exit(o); });
-  if (&oo != &to) deliver(oo, [&](Component& c) { if (tl->alive) c.on_trigger_exit(t); });
+  deliver(to, [&](Component& c) { if (ol.alive()) c.on_trigger_exit(o); });
+  if (&oo != &to) deliver(oo, [&](Component& c) { if (tl.alive()) c.on_trigger_exit(t); });
 }
 
 // Takes a collider out of Bullet and out of its pairs. notify: send trigger exits; keep_pairs: a
