@@ -137,7 +137,7 @@ void Engine::run_create_enable(const std::vector<Component*>& comps) {
     if (!lives[i].alive() || c->destroyed_ || !c->created_ || !c->enabled_ || c->enabled_called_) continue;
     if (!c->object_->active_in_hierarchy()) continue;
     c->enabled_called_ = true;
-    join_phases(*c);
+    join_phases(*c);  // from its start on
     c->on_enable();
     if (!c->started_) pending_start_.push_back(c);
   }
@@ -254,14 +254,15 @@ void Engine::refresh_phase_lists() {
   if (!rejoining_.empty()) {
     for (Component* c : rejoining_) {
       // A disabled one joins when it is enabled again.
-      if (c->resting_ || !c->enabled_called_ || !(c->hooks_ & Component::kFrameHook)) continue;
+      if (c->resting_ || !c->enabled_called_ || !c->started_ || !(c->hooks_ & Component::kFrameHook)) continue;
       auto it = std::lower_bound(frame_list_.begin(), frame_list_.end(), c->order_,
                                  [](const PhaseEntry& e, std::uint64_t o) { return e.order < o; });
       if (it != frame_list_.end() && it->order == c->order_) {
         if (it->component == nullptr) --phase_holes_;  // its own hole, not yet squeezed out
         it->component = c;
+        it->call = phase_call(*c, Component::kFrameHook);
       } else {
-        frame_list_.insert(it, PhaseEntry{c->order_, c});
+        frame_list_.insert(it, PhaseEntry{c->order_, c, phase_call(*c, Component::kFrameHook)});
       }
     }
     rejoining_.clear();
@@ -294,7 +295,36 @@ std::vector<Engine::PhaseEntry>& Engine::phase_list(unsigned hook) {
                                              : interface_list_;
 }
 
+Engine::PhaseCall Engine::phase_call(Component& c, unsigned hook) {
+#if defined(__GNUC__) && !defined(__clang__)
+  // GCC's bound member function extraction: the address of the override this component's
+  // dynamic type has, read from its vtable once here instead of at every call (and so without
+  // touching the component's first cache line at every call). It takes the component as a
+  // Component*, any adjustment of `this` included.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  switch (hook) {
+    case Component::kPhysicsHook: return reinterpret_cast<PhaseCall>(c.*(&Component::on_physics_step));
+    case Component::kFrameHook: return reinterpret_cast<PhaseCall>(c.*(&Component::on_frame));
+    case Component::kLateFrameHook: return reinterpret_cast<PhaseCall>(c.*(&Component::on_late_frame));
+    default: return reinterpret_cast<PhaseCall>(c.*(&Component::on_interface));
+  }
+#pragma GCC diagnostic pop
+#else
+  // Elsewhere, an ordinary virtual call.
+  (void)c;
+  switch (hook) {
+    case Component::kPhysicsHook: return [](Component* x) { x->on_physics_step(); };
+    case Component::kFrameHook: return [](Component* x) { x->on_frame(); };
+    case Component::kLateFrameHook: return [](Component* x) { x->on_late_frame(); };
+    default: return [](Component* x) { x->on_interface(); };
+  }
+#endif
+}
+
 void Engine::join_phases(Component& c) {
+  // Not before its start: the walks never look at a component to see whether it has started.
+  if (!c.started_ || c.destroyed_ || !c.enabled_called_) return;
   for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook,
                         Component::kInterfaceHook}) {
     if (!(c.hooks_ & hook)) continue;
@@ -308,12 +338,13 @@ void Engine::join_phases(Component& c) {
     if (it != list.end() && it->order == c.order_) {
       if (!it->component) {
         it->component = &c;
+        it->call = phase_call(c, hook);
         if (phase_holes_ > 0) --phase_holes_;
       }
       continue;
     }
     const auto at = static_cast<std::size_t>(it - list.begin());
-    list.insert(it, PhaseEntry{c.order_, &c});
+    list.insert(it, PhaseEntry{c.order_, &c, phase_call(c, hook)});
     if (walk_.list == &list && at <= walk_.at) ++walk_.at;
   }
 }
@@ -333,8 +364,10 @@ void Engine::leave_phase(unsigned hook, const Component& c) {
 template <class Call> void Engine::walk_phase(std::vector<PhaseEntry>& list, Call call) {
   const Walk outer = walk_;
   walk_ = {&list, 0};
-  for (; walk_.at < list.size(); ++walk_.at)
-    if (Component* c = list[walk_.at].component) call(c);
+  for (; walk_.at < list.size(); ++walk_.at) {
+    const PhaseEntry e = list[walk_.at];  // the call may grow the list
+    if (e.component) call(e);
+  }
   walk_ = outer;
 }
 
@@ -548,12 +581,6 @@ void Engine::post(std::function<void()> fn) {
 
 // --- the frame ----------------------------------------------------------------------------------
 
-namespace {
-// A component in a phase list is in memory until the purge that takes it out of the list, and
-// it is marked as being destroyed before it expires.
-inline bool ticking(const Component* c) { return !c->being_destroyed(); }
-}  // namespace
-
 void Engine::run_physics_steps() {
   const double step = time_.fixed_delta_time;
   if (step <= 0.0) return;
@@ -566,10 +593,7 @@ void Engine::run_physics_steps() {
     frame_timing_.step_begins();
     time_.in_physics_step = true;
     refresh_phase_lists();
-    walk_phase(physics_list_, [](Component* c) {
-      if ((c->hooks_ & Component::kPhysicsHook) && ticking(c) && c->started_ && c->enabled_called_)
-        c->on_physics_step();
-    });
+    walk_phase(physics_list_, [](const PhaseEntry& e) { e.call(e.component); });
     for (System* s : systems_) s->physics_step(static_cast<float>(step));
     scheduler_.resume_physics(time_.time, time_.frame_count);
     time_.in_physics_step = false;
@@ -586,14 +610,14 @@ void Engine::run_starts() {
     if (!lives[i].alive() || c->destroyed_ || c->started_ || !c->enabled_called_) continue;
     c->started_ = true;
     c->on_start();
+    if (lives[i].alive()) join_phases(*c);  // unless on_start switched it off
   }
 }
 
 void Engine::run_interface() {
   refresh_phase_lists();
-  walk_phase(interface_list_, [](Component* c) {
-    if ((c->hooks_ & Component::kInterfaceHook) && ticking(c) && c->started_ && c->is_active_and_enabled())
-      c->on_interface();
+  walk_phase(interface_list_, [](const PhaseEntry& e) {
+    if (e.component->is_active_and_enabled()) e.call(e.component);
   });
 }
 
@@ -620,15 +644,10 @@ void Engine::frame(float unscaled_dt) {
   }
   refresh_phase_lists();                                                   // 4
   frame_timing_.callbacks_begin();
-  walk_phase(frame_list_, [](Component* c) {
-    if ((c->hooks_ & Component::kFrameHook) && ticking(c) && c->started_ && c->enabled_called_) c->on_frame();
-  });
+  walk_phase(frame_list_, [](const PhaseEntry& e) { e.call(e.component); });
   scheduler_.resume_timed(time_.time, time_.frame_count);                  // 5
   refresh_phase_lists();                                                   // 6
-  walk_phase(late_list_, [](Component* c) {
-    if ((c->hooks_ & Component::kLateFrameHook) && ticking(c) && c->started_ && c->enabled_called_)
-      c->on_late_frame();
-  });
+  walk_phase(late_list_, [](const PhaseEntry& e) { e.call(e.component); });
   for (System* s : systems_) s->draw();                                    // 7
   scheduler_.resume_end_of_frame(time_.time, time_.frame_count);           // 8
   run_destruction();                                                       // 9

@@ -213,10 +213,17 @@ class Engine {
   // squeezed out at the start of a phase once there are many: with thousands of components a
   // one-shot sound coming and going costs what it costs, not a walk over every component of the
   // scene.
+  // An entry holds what the walk needs to make the call, so that a walk over thousands of
+  // components reads one array and touches no component it does not call: the entry exists
+  // only while its component is started, enabled on an active object and not being destroyed
+  // (every change of those empties or fills it), and it carries the function the call lands in.
+  using PhaseCall = void (*)(Component*);
   struct PhaseEntry {
     std::uint64_t order;
     Component* component;  // nullptr: left the phase
+    PhaseCall call;        // the component's own hook for the phase
   };
+  static PhaseCall phase_call(Component& c, unsigned hook);
   std::vector<PhaseEntry> physics_list_, frame_list_, late_list_, interface_list_;
   std::size_t phase_holes_ = 0;
   // The list being walked and the walker's place in it: a component that joins before that place

@@ -326,3 +326,54 @@ TEST_F(Lifecycle, ARestingComponentMissesFramesUntilWokenAndRejoinsInCreationOrd
   frame();
   EXPECT_EQ(g_events, (std::vector<std::string>{"A", "B", "C", "A", "C"}));
 }
+
+namespace {
+// Something else first in the layout: the component sits at an offset inside the object.
+struct Padding {
+  virtual ~Padding() = default;
+  double pad[5] = {};
+};
+// Records which hook reached which object, and can switch itself off from its start.
+struct Hooked : Padding, Behaviour {
+  std::string id;
+  bool off_at_start = false;
+  explicit Hooked(std::string i) : id(std::move(i)) {}
+  void on_start() override {
+    g_events.push_back(id + ".start");
+    if (off_at_start) set_enabled(false);
+  }
+  void on_physics_step() override { g_events.push_back(id + ".step"); }
+  void on_late_frame() override { g_events.push_back(id + ".late"); }
+};
+// Takes its hooks from the class above and adds one.
+struct Derived : Hooked {
+  using Hooked::Hooked;
+  void on_frame() override { g_events.push_back(id + ".frame"); }
+};
+}  // namespace
+
+// Each phase calls the hook the component's own class has, on that very component (also when it
+// does not start the object's layout), and only from its start on: not in a physics step of the
+// frame it was enabled in, not after it switched itself off in on_start, and once only however
+// often it went off and on before starting.
+TEST_F(Lifecycle, PhasesCallEachComponentsOwnHooksFromItsStartOn) {
+  e.time().fixed_delta_time = 1.0f / 60.0f;
+  auto& o = e.create_object("O");
+  auto& a = o.add_component<Hooked>("A");
+  auto& b = o.add_component<Derived>("B");
+  auto& c = o.add_component<Hooked>("C");
+  c.off_at_start = true;
+  b.set_enabled(false);
+  b.set_enabled(true);
+  EXPECT_TRUE(g_events.empty());
+  frame();  // one step before the starts: nobody has started yet
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A.start", "B.start", "C.start", "B.frame", "A.late", "B.late"}));
+  g_events.clear();
+  frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A.step", "B.step", "B.frame", "A.late", "B.late"}));
+  g_events.clear();
+  c.set_enabled(true);  // already started: back at once, in its place
+  a.set_enabled(false);
+  frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"B.step", "C.step", "B.frame", "B.late", "C.late"}));
+}
