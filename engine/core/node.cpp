@@ -178,6 +178,7 @@ void Node::set_parent(Node* parent, bool keep_world) {
     }
   }
   touch();
+  owner_.refresh_active_in_hierarchy();
   owner_.parent_changed();
 }
 

@@ -377,3 +377,35 @@ TEST_F(Lifecycle, PhasesCallEachComponentsOwnHooksFromItsStartOn) {
   frame();
   EXPECT_EQ(g_events, (std::vector<std::string>{"B.step", "C.step", "B.frame", "B.late", "C.late"}));
 }
+
+// Whether an object is active in the hierarchy follows every object above it through switches and
+// moves under other parents, at every depth, and the look-ups see the same.
+TEST_F(Lifecycle, ActiveInTheHierarchyFollowsSwitchesAndMovesOfAncestors) {
+  auto& off = e.create_object("Off");
+  off.set_active(false);
+  auto& on = e.create_object("On");
+  auto& mid = e.create_object("Mid", &on);
+  auto& leaf = e.create_object("Leaf", &mid);
+  leaf.set_tag("Probe");
+  auto active = [&] {
+    return std::vector<bool>{on.active_in_hierarchy(), mid.active_in_hierarchy(), leaf.active_in_hierarchy()};
+  };
+  EXPECT_EQ(active(), (std::vector<bool>{true, true, true}));
+  mid.node().set_parent(&off.node());  // under a switched-off parent: off below it
+  EXPECT_EQ(active(), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(e.find_with_tag("Probe"), nullptr);
+  off.set_active(true);
+  EXPECT_EQ(active(), (std::vector<bool>{true, true, true}));
+  mid.set_active(false);
+  off.set_active(false);
+  off.set_active(true);  // the switched-off middle keeps the leaf off
+  EXPECT_EQ(active(), (std::vector<bool>{true, false, false}));
+  mid.node().set_parent(&on.node());
+  mid.set_active(true);
+  EXPECT_EQ(active(), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(e.find_with_tag("Probe"), &leaf);
+  on.set_active(false);
+  EXPECT_EQ(active(), (std::vector<bool>{false, false, false}));
+  leaf.node().set_parent(nullptr);  // to the root: only its own switch counts
+  EXPECT_TRUE(leaf.active_in_hierarchy());
+}
