@@ -203,11 +203,11 @@ class Engine {
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Component*> components_;  // every live component, creation order
-  // The components of each per-step or per-frame phase, in creation order: those enabled on an
-  // active object that override the phase's hook (or have not yet shown that they do not). A
-  // component joins when it is enabled and leaves when it is disabled, its object switched off,
-  // or its hook turns out to be the base one, so a city's switched-off activities and scenery
-  // cost a frame nothing.
+  // The components of each per-step or per-frame phase, in creation order: those started and
+  // enabled on an active object that override the phase's hook (or have not yet shown that they
+  // do not). A component joins at its start, or when it is enabled again after it, and leaves
+  // when it is disabled, its object switched off, or its hook turns out to be the base one, so a
+  // city's switched-off activities and scenery cost a frame nothing.
   // An entry whose component has left the phase is emptied in place, found by its creation order
   // without touching any component (and filled again if it comes back), and the holes are
   // squeezed out at the start of a phase once there are many: with thousands of components a
