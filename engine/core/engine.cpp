@@ -605,12 +605,66 @@ void Engine::run_starts() {
   batch.swap(pending_start_);
   std::vector<Liveness> lives;
   for (Component* c : batch) lives.push_back(c->liveness());
+  std::vector<std::size_t> started;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     Component* c = batch[i];
     if (!lives[i].alive() || c->destroyed_ || c->started_ || !c->enabled_called_) continue;
     c->started_ = true;
     c->on_start();
-    if (lives[i].alive()) join_phases(*c);  // unless on_start switched it off
+    started.push_back(i);
+  }
+  // They join the phases together once every start has run, with their state as the starts left
+  // it: a spawn of many cars starts thousands of components at once, and joining each on its own
+  // shifted the newer entries along the lists every time (components made during the starts
+  // have later creation orders than the batch), quadratic in the size of the spawn.
+  std::vector<Component*> joining;
+  joining.reserve(started.size());
+  for (std::size_t i : started)
+    if (lives[i].alive()) joining.push_back(batch[i]);
+  join_phases_together(joining);
+}
+
+void Engine::join_phases_together(std::vector<Component*>& comps) {
+  std::erase_if(comps, [](const Component* c) { return c->destroyed_ || !c->enabled_called_; });
+  if (comps.empty()) return;
+  std::sort(comps.begin(), comps.end(), [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+  std::vector<PhaseEntry> fresh, merged;
+  for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook,
+                        Component::kInterfaceHook}) {
+    fresh.clear();
+    for (Component* c : comps) {
+      if (!(c->hooks_ & hook)) continue;
+      if (hook == Component::kFrameHook && c->resting_) continue;  // back with wake_frames
+      fresh.push_back(PhaseEntry{c->order_, c, phase_call(*c, hook)});
+    }
+    if (fresh.empty()) continue;
+    auto& list = phase_list(hook);
+    if (list.empty() || list.back().order < fresh.front().order) {
+      list.insert(list.end(), fresh.begin(), fresh.end());
+      continue;
+    }
+    // One merge by creation order; an entry already there (joined again by a start) stays, a hole
+    // of its own is filled.
+    merged.clear();
+    merged.reserve(list.size() + fresh.size());
+    std::size_t a = 0, b = 0;
+    while (a < list.size() || b < fresh.size()) {
+      if (b == fresh.size() || (a < list.size() && list[a].order < fresh[b].order)) {
+        merged.push_back(list[a++]);
+      } else if (a == list.size() || fresh[b].order < list[a].order) {
+        merged.push_back(fresh[b++]);
+      } else {
+        if (!list[a].component) {
+          if (phase_holes_ > 0) --phase_holes_;
+          merged.push_back(fresh[b]);
+        } else {
+          merged.push_back(list[a]);
+        }
+        ++a;
+        ++b;
+      }
+    }
+    list.swap(merged);
   }
 }
 

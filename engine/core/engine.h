@@ -236,6 +236,8 @@ class Engine {
   std::vector<PhaseEntry>& phase_list(unsigned hook);
   void refresh_phase_lists();
   void join_phases(Component& c);
+  // Many at once (the components of a spawn, at their start): one pass over each list.
+  void join_phases_together(std::vector<Component*>& comps);
   void leave_phase(unsigned hook, const Component& c);
   // Woken components (Component::wake_frames) go back into the frame list, in creation order, at
   // the start of the next phase: never in the middle of a walk over the list.

@@ -409,3 +409,64 @@ TEST_F(Lifecycle, ActiveInTheHierarchyFollowsSwitchesAndMovesOfAncestors) {
   leaf.node().set_parent(nullptr);  // to the root: only its own switch counts
   EXPECT_TRUE(leaf.active_in_hierarchy());
 }
+
+namespace {
+// Makes a helper object when enabled (a later creation order than the rest of its spawn), and
+// from its start can switch another component off, or off and on again.
+struct Maker : Behaviour {
+  std::vector<Component*>* seen = nullptr;
+  Component* off_at_start = nullptr;
+  Component* flick_at_start = nullptr;
+  void on_enable() override {
+    if (!seen || made_helper) return;
+    made_helper = true;
+    auto& helper = create_object("Helper").add_component<Maker>();
+    helper.seen = nullptr;
+    helper.seen_as_helper = seen;
+  }
+  void on_start() override {
+    if (off_at_start) off_at_start->set_enabled(false);
+    if (flick_at_start) {
+      flick_at_start->set_enabled(false);
+      flick_at_start->set_enabled(true);
+    }
+  }
+  void on_frame() override {
+    if (seen) seen->push_back(this);
+    if (seen_as_helper) seen_as_helper->push_back(this);
+  }
+  std::vector<Component*>* seen_as_helper = nullptr;
+  bool made_helper = false;
+};
+}  // namespace
+
+// A spawn's components start together and join the phases together with the helpers their
+// enabling made: every one of them is called once a frame, in creation order, except one that a
+// start switched off; one switched off and on by a start is called once.
+TEST_F(Lifecycle, ASpawnsComponentsAndTheirHelpersRunInCreationOrderFromTheirStart) {
+  std::vector<Component*> seen;
+  std::vector<Maker*> made;
+  Template t{"Many", [&](SceneObject& root) {
+               for (int i = 0; i < 40; ++i) {
+                 auto& m = create_object("Part", &root).add_component<Maker>();
+                 m.seen = &seen;
+                 made.push_back(&m);
+               }
+             }};
+  e.spawn(t, {0, 0, 0}, Quat{1, 0, 0, 0});
+  made[3]->off_at_start = made[30];
+  made[20]->flick_at_start = made[10];
+  made[25]->flick_at_start = made[5];  // started before its flicker: joins, leaves, joins again
+  frame();
+  std::vector<Component*> expected;
+  for (Maker* m : made)
+    if (m != made[30]) expected.push_back(m);
+  // The helpers were made after the whole spawn: they come after it, in the order they were made.
+  for (Maker* m : e.find_components<Maker>())
+    if (m->seen_as_helper) expected.push_back(m);
+  ASSERT_EQ(expected.size(), 39u + 40u);
+  EXPECT_EQ(seen, expected);
+  seen.clear();
+  frame();
+  EXPECT_EQ(seen, expected);
+}
