@@ -137,7 +137,7 @@ void Engine::run_create_enable(const std::vector<Component*>& comps) {
     if (!lives[i].alive() || c->destroyed_ || !c->created_ || !c->enabled_ || c->enabled_called_) continue;
     if (!c->object_->active_in_hierarchy()) continue;
     c->enabled_called_ = true;
-    join_phases(*c);  // from its start on
+    join_phases(*c);  // at once if it started before; otherwise at its start
     c->on_enable();
     if (!c->started_) pending_start_.push_back(c);
   }
