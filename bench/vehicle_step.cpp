@@ -283,6 +283,10 @@ struct StepMark final : engine::System {
   void physics_step(float) override { at = Clock::now(); }
 };
 
+// One timed frame, kept out of line so that a profiler can count the timed frames alone
+// (valgrind --tool=callgrind --cache-sim=yes --toggle-collect='*measured_frame*').
+[[gnu::noinline]] void measured_frame(engine::Engine& e) { e.frame(kStep); }
+
 template <class T> void disable_all(engine::SceneObject& car) {
   for (T* c : car.get_components_in_children<T>(true)) c->set_enabled(false);
 }
@@ -292,7 +296,7 @@ struct CarRun {
   double heap = 0;                                        // bytes per car
 };
 
-CarRun run_game_car(int n, CarKit kit) {
+CarRun run_game_car(int n, CarKit kit, int timed_steps = 0) {
   const Grid& grid = grid_for(n);
   StepMark before_world, after_world;  // outlive the engine, which may still call them
   engine::Engine e;
@@ -339,13 +343,13 @@ CarRun run_game_car(int n, CarKit kit) {
   std::vector<engine::Vec3> start;
   for (VKT_CarControllerV3* c : cars) start.push_back(c->node().position());
   float reach = 0;  // farthest any car got from where the timed run found it, m
-  const int steps = steps_for(n);
+  const int steps = timed_steps > 0 ? timed_steps : steps_for(n);
   double components = 0, world = 0, rest = 0;
   const auto t0 = Clock::now();
   for (int s = 0; s < steps; ++s) {
     control();
     const auto a = Clock::now();
-    e.frame(kStep);
+    measured_frame(e);
     const auto b = Clock::now();
     components += std::chrono::duration<double, std::micro>(before_world.at - a).count();
     world += std::chrono::duration<double, std::micro>(after_world.at - before_world.at).count();
@@ -377,17 +381,18 @@ CarRun run_game_car(int n, CarKit kit) {
 
 int main(int argc, char** argv) {
   engine::set_log_quiet(true);
-  // `vehicle_step car|full_car|rig|bullet N`: one run of one section alone, for a profiler
-  // (valgrind --tool=callgrind); no ratios.
-  if (argc == 3) {
+  // `vehicle_step car|full_car|rig|bullet N [STEPS]`: one run of one section alone, for a
+  // profiler (valgrind --tool=callgrind); no ratios. STEPS sets the game car's timed steps.
+  if (argc == 3 || argc == 4) {
     const std::string kit = argv[1];
     const int n = std::max(1, std::atoi(argv[2]));
+    const int timed = argc == 4 ? std::max(1, std::atoi(argv[3])) : 0;
     if (kit == "bullet")
       run_bullet(n);
     else if (kit == "rig")
       run_ours(n);
     else
-      run_game_car(n, kit == "car" ? CarKit::Lean : CarKit::Complete);
+      run_game_car(n, kit == "car" ? CarKit::Lean : CarKit::Complete, timed);
     return 0;
   }
   std::printf("vehicle_step: %zu-triangle mesh ground, %d physics steps of %.0f ms per run\n",

@@ -122,22 +122,22 @@ void Engine::attach_component(SceneObject& o, std::unique_ptr<Component> c) {
 
 void Engine::run_create_enable(const std::vector<Component*>& comps) {
   // All creations of the batch first, then all enablings, each in creation order.
-  std::vector<std::shared_ptr<Liveness>> lives;
+  std::vector<Liveness> lives;
   lives.reserve(comps.size());
   for (Component* c : comps) lives.push_back(c->liveness());
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (!lives[i]->alive || c->destroyed_ || c->created_ || c->awaiting_build_) continue;
+    if (!lives[i].alive() || c->destroyed_ || c->created_ || c->awaiting_build_) continue;
     if (!c->object_->active_in_hierarchy()) continue;
     c->created_ = true;
     c->on_create();
   }
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (!lives[i]->alive || c->destroyed_ || !c->created_ || !c->enabled_ || c->enabled_called_) continue;
+    if (!lives[i].alive() || c->destroyed_ || !c->created_ || !c->enabled_ || c->enabled_called_) continue;
     if (!c->object_->active_in_hierarchy()) continue;
     c->enabled_called_ = true;
-    join_phases(*c);
+    join_phases(*c);  // at once if it started before; otherwise at its start
     c->on_enable();
     if (!c->started_) pending_start_.push_back(c);
   }
@@ -211,7 +211,7 @@ void Engine::destroy_now(SceneObject& o) {
   if (!o.alive()) return;
   std::vector<SceneObject*> all;
   collect_subtree(o, all);
-  std::vector<std::shared_ptr<Liveness>> lives;
+  std::vector<Liveness> lives;
   for (SceneObject* s : all) lives.push_back(s->liveness());
   // Disable, then destroy, every created component of the subtree.
   for (SceneObject* s : all)
@@ -254,14 +254,15 @@ void Engine::refresh_phase_lists() {
   if (!rejoining_.empty()) {
     for (Component* c : rejoining_) {
       // A disabled one joins when it is enabled again.
-      if (c->resting_ || !c->enabled_called_ || !(c->hooks_ & Component::kFrameHook)) continue;
+      if (c->resting_ || !c->enabled_called_ || !c->started_ || !(c->hooks_ & Component::kFrameHook)) continue;
       auto it = std::lower_bound(frame_list_.begin(), frame_list_.end(), c->order_,
                                  [](const PhaseEntry& e, std::uint64_t o) { return e.order < o; });
       if (it != frame_list_.end() && it->order == c->order_) {
         if (it->component == nullptr) --phase_holes_;  // its own hole, not yet squeezed out
         it->component = c;
+        it->call = phase_call(*c, Component::kFrameHook);
       } else {
-        frame_list_.insert(it, PhaseEntry{c->order_, c});
+        frame_list_.insert(it, PhaseEntry{c->order_, c, phase_call(*c, Component::kFrameHook)});
       }
     }
     rejoining_.clear();
@@ -294,7 +295,36 @@ std::vector<Engine::PhaseEntry>& Engine::phase_list(unsigned hook) {
                                              : interface_list_;
 }
 
+Engine::PhaseCall Engine::phase_call(Component& c, unsigned hook) {
+#if defined(__GNUC__) && !defined(__clang__)
+  // GCC's bound member function extraction: the address of the override this component's
+  // dynamic type has, read from its vtable once here instead of at every call (and so without
+  // touching the component's first cache line at every call). It takes the component as a
+  // Component*, any adjustment of `this` included.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  switch (hook) {
+    case Component::kPhysicsHook: return reinterpret_cast<PhaseCall>(c.*(&Component::on_physics_step));
+    case Component::kFrameHook: return reinterpret_cast<PhaseCall>(c.*(&Component::on_frame));
+    case Component::kLateFrameHook: return reinterpret_cast<PhaseCall>(c.*(&Component::on_late_frame));
+    default: return reinterpret_cast<PhaseCall>(c.*(&Component::on_interface));
+  }
+#pragma GCC diagnostic pop
+#else
+  // Elsewhere, an ordinary virtual call.
+  (void)c;
+  switch (hook) {
+    case Component::kPhysicsHook: return [](Component* x) { x->on_physics_step(); };
+    case Component::kFrameHook: return [](Component* x) { x->on_frame(); };
+    case Component::kLateFrameHook: return [](Component* x) { x->on_late_frame(); };
+    default: return [](Component* x) { x->on_interface(); };
+  }
+#endif
+}
+
 void Engine::join_phases(Component& c) {
+  // Not before its start: the walks never look at a component to see whether it has started.
+  if (!c.started_ || c.destroyed_ || !c.enabled_called_) return;
   for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook,
                         Component::kInterfaceHook}) {
     if (!(c.hooks_ & hook)) continue;
@@ -308,12 +338,13 @@ void Engine::join_phases(Component& c) {
     if (it != list.end() && it->order == c.order_) {
       if (!it->component) {
         it->component = &c;
+        it->call = phase_call(c, hook);
         if (phase_holes_ > 0) --phase_holes_;
       }
       continue;
     }
     const auto at = static_cast<std::size_t>(it - list.begin());
-    list.insert(it, PhaseEntry{c.order_, &c});
+    list.insert(it, PhaseEntry{c.order_, &c, phase_call(c, hook)});
     if (walk_.list == &list && at <= walk_.at) ++walk_.at;
   }
 }
@@ -333,8 +364,10 @@ void Engine::leave_phase(unsigned hook, const Component& c) {
 template <class Call> void Engine::walk_phase(std::vector<PhaseEntry>& list, Call call) {
   const Walk outer = walk_;
   walk_ = {&list, 0};
-  for (; walk_.at < list.size(); ++walk_.at)
-    if (Component* c = list[walk_.at].component) call(c);
+  for (; walk_.at < list.size(); ++walk_.at) {
+    const PhaseEntry e = list[walk_.at];  // the call may grow the list
+    if (e.component) call(e);
+  }
   walk_ = outer;
 }
 
@@ -457,7 +490,7 @@ void Engine::run_destruction() {
     pending_destroy_.swap(later);
     if (due.empty()) break;
     for (auto& p : due) {
-      if (!p.life->alive) continue;
+      if (!p.life.alive()) continue;
       if (p.is_object)
         destroy_now(*static_cast<SceneObject*>(p.target));
       else
@@ -509,7 +542,7 @@ void Engine::unload_scene_objects() {
     if (o->alive() && !o->node().parent() && !o->kept_) roots.push_back(o.get());
   for (SceneObject* r : roots) destroy_now(*r);
   pending_destroy_.erase(std::remove_if(pending_destroy_.begin(), pending_destroy_.end(),
-                                        [](const PendingDestroy& p) { return !p.life->alive; }),
+                                        [](const PendingDestroy& p) { return !p.life.alive(); }),
                          pending_destroy_.end());
   purge();
 }
@@ -548,12 +581,6 @@ void Engine::post(std::function<void()> fn) {
 
 // --- the frame ----------------------------------------------------------------------------------
 
-namespace {
-// A component in a phase list is in memory until the purge that takes it out of the list, and
-// it is marked as being destroyed before it expires.
-inline bool ticking(const Component* c) { return !c->being_destroyed(); }
-}  // namespace
-
 void Engine::run_physics_steps() {
   const double step = time_.fixed_delta_time;
   if (step <= 0.0) return;
@@ -566,10 +593,7 @@ void Engine::run_physics_steps() {
     frame_timing_.step_begins();
     time_.in_physics_step = true;
     refresh_phase_lists();
-    walk_phase(physics_list_, [](Component* c) {
-      if ((c->hooks_ & Component::kPhysicsHook) && ticking(c) && c->started_ && c->enabled_called_)
-        c->on_physics_step();
-    });
+    walk_phase(physics_list_, [](const PhaseEntry& e) { e.call(e.component); });
     for (System* s : systems_) s->physics_step(static_cast<float>(step));
     scheduler_.resume_physics(time_.time, time_.frame_count);
     time_.in_physics_step = false;
@@ -579,21 +603,75 @@ void Engine::run_physics_steps() {
 void Engine::run_starts() {
   std::vector<Component*> batch;
   batch.swap(pending_start_);
-  std::vector<std::shared_ptr<Liveness>> lives;
+  std::vector<Liveness> lives;
   for (Component* c : batch) lives.push_back(c->liveness());
+  std::vector<std::size_t> started;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     Component* c = batch[i];
-    if (!lives[i]->alive || c->destroyed_ || c->started_ || !c->enabled_called_) continue;
+    if (!lives[i].alive() || c->destroyed_ || c->started_ || !c->enabled_called_) continue;
     c->started_ = true;
     c->on_start();
+    started.push_back(i);
+  }
+  // They join the phases together once every start has run, with their state as the starts left
+  // it: a spawn of many cars starts thousands of components at once, and joining each on its own
+  // shifted the newer entries along the lists every time (components made during the starts
+  // have later creation orders than the batch), quadratic in the size of the spawn.
+  std::vector<Component*> joining;
+  joining.reserve(started.size());
+  for (std::size_t i : started)
+    if (lives[i].alive()) joining.push_back(batch[i]);
+  join_phases_together(joining);
+}
+
+void Engine::join_phases_together(std::vector<Component*>& comps) {
+  std::erase_if(comps, [](const Component* c) { return c->destroyed_ || !c->enabled_called_; });
+  if (comps.empty()) return;
+  std::sort(comps.begin(), comps.end(), [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+  std::vector<PhaseEntry> fresh, merged;
+  for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook,
+                        Component::kInterfaceHook}) {
+    fresh.clear();
+    for (Component* c : comps) {
+      if (!(c->hooks_ & hook)) continue;
+      if (hook == Component::kFrameHook && c->resting_) continue;  // back with wake_frames
+      fresh.push_back(PhaseEntry{c->order_, c, phase_call(*c, hook)});
+    }
+    if (fresh.empty()) continue;
+    auto& list = phase_list(hook);
+    if (list.empty() || list.back().order < fresh.front().order) {
+      list.insert(list.end(), fresh.begin(), fresh.end());
+      continue;
+    }
+    // One merge by creation order; an entry already there (joined again by a start) stays, a hole
+    // of its own is filled.
+    merged.clear();
+    merged.reserve(list.size() + fresh.size());
+    std::size_t a = 0, b = 0;
+    while (a < list.size() || b < fresh.size()) {
+      if (b == fresh.size() || (a < list.size() && list[a].order < fresh[b].order)) {
+        merged.push_back(list[a++]);
+      } else if (a == list.size() || fresh[b].order < list[a].order) {
+        merged.push_back(fresh[b++]);
+      } else {
+        if (!list[a].component) {
+          if (phase_holes_ > 0) --phase_holes_;
+          merged.push_back(fresh[b]);
+        } else {
+          merged.push_back(list[a]);
+        }
+        ++a;
+        ++b;
+      }
+    }
+    list.swap(merged);
   }
 }
 
 void Engine::run_interface() {
   refresh_phase_lists();
-  walk_phase(interface_list_, [](Component* c) {
-    if ((c->hooks_ & Component::kInterfaceHook) && ticking(c) && c->started_ && c->is_active_and_enabled())
-      c->on_interface();
+  walk_phase(interface_list_, [](const PhaseEntry& e) {
+    if (e.component->is_active_and_enabled()) e.call(e.component);
   });
 }
 
@@ -620,15 +698,10 @@ void Engine::frame(float unscaled_dt) {
   }
   refresh_phase_lists();                                                   // 4
   frame_timing_.callbacks_begin();
-  walk_phase(frame_list_, [](Component* c) {
-    if ((c->hooks_ & Component::kFrameHook) && ticking(c) && c->started_ && c->enabled_called_) c->on_frame();
-  });
+  walk_phase(frame_list_, [](const PhaseEntry& e) { e.call(e.component); });
   scheduler_.resume_timed(time_.time, time_.frame_count);                  // 5
   refresh_phase_lists();                                                   // 6
-  walk_phase(late_list_, [](Component* c) {
-    if ((c->hooks_ & Component::kLateFrameHook) && ticking(c) && c->started_ && c->enabled_called_)
-      c->on_late_frame();
-  });
+  walk_phase(late_list_, [](const PhaseEntry& e) { e.call(e.component); });
   for (System* s : systems_) s->draw();                                    // 7
   scheduler_.resume_end_of_frame(time_.time, time_.frame_count);           // 8
   run_destruction();                                                       // 9

@@ -203,20 +203,27 @@ class Engine {
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Component*> components_;  // every live component, creation order
-  // The components of each per-step or per-frame phase, in creation order: those enabled on an
-  // active object that override the phase's hook (or have not yet shown that they do not). A
-  // component joins when it is enabled and leaves when it is disabled, its object switched off,
-  // or its hook turns out to be the base one, so a city's switched-off activities and scenery
-  // cost a frame nothing.
+  // The components of each per-step or per-frame phase, in creation order: those started and
+  // enabled on an active object that override the phase's hook (or have not yet shown that they
+  // do not). A component joins at its start, or when it is enabled again after it, and leaves
+  // when it is disabled, its object switched off, or its hook turns out to be the base one, so a
+  // city's switched-off activities and scenery cost a frame nothing.
   // An entry whose component has left the phase is emptied in place, found by its creation order
   // without touching any component (and filled again if it comes back), and the holes are
   // squeezed out at the start of a phase once there are many: with thousands of components a
   // one-shot sound coming and going costs what it costs, not a walk over every component of the
   // scene.
+  // An entry holds what the walk needs to make the call, so that a walk over thousands of
+  // components reads one array and touches no component it does not call: the entry exists
+  // only while its component is started, enabled on an active object and not being destroyed
+  // (every change of those empties or fills it), and it carries the function the call lands in.
+  using PhaseCall = void (*)(Component*);
   struct PhaseEntry {
     std::uint64_t order;
     Component* component;  // nullptr: left the phase
+    PhaseCall call;        // the component's own hook for the phase
   };
+  static PhaseCall phase_call(Component& c, unsigned hook);
   std::vector<PhaseEntry> physics_list_, frame_list_, late_list_, interface_list_;
   std::size_t phase_holes_ = 0;
   // The list being walked and the walker's place in it: a component that joins before that place
@@ -229,6 +236,8 @@ class Engine {
   std::vector<PhaseEntry>& phase_list(unsigned hook);
   void refresh_phase_lists();
   void join_phases(Component& c);
+  // Many at once (the components of a spawn, at their start): one pass over each list.
+  void join_phases_together(std::vector<Component*>& comps);
   void leave_phase(unsigned hook, const Component& c);
   // Woken components (Component::wake_frames) go back into the frame list, in creation order, at
   // the start of the next phase: never in the middle of a walk over the list.
@@ -273,7 +282,7 @@ class Engine {
   std::vector<Component*> pending_start_;
   struct PendingDestroy {
     Object* target;
-    std::shared_ptr<Liveness> life;
+    Liveness life;
     bool is_object;
     double due;
   };

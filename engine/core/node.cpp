@@ -53,8 +53,7 @@ void Node::update_world() const {
   } else {
     world_rotation_ = local_rotation_;
   }
-  world_ = Mat4(m);
-  world_[3] = Vec4(t, 1.0f);
+  world_ = glm::mat4x3(m[0], m[1], m[2], t);
   world_stamp_ = g_change_stamp;
 }
 
@@ -117,7 +116,7 @@ void Node::set_euler_angles(const Vec3& d) { set_rotation(euler(d)); }
 
 Mat4 Node::local_to_world() const {
   ensure_world();
-  return world_;
+  return Mat4(world_);
 }
 
 Mat4 Node::world_to_local() const { return glm::inverse(local_to_world()); }
@@ -134,8 +133,7 @@ Vec3 Node::inverse_transform_point(const Vec3& world) const {
     inverse_singular_ = !(std::fabs(det) > 1e-12f);
     if (!inverse_singular_) {
       const glm::mat3 inv = glm::inverse(glm::mat3(world_));
-      inverse_world_ = Mat4(inv);
-      inverse_world_[3] = Vec4(-(inv * Vec3(world_[3])), 1.0f);
+      inverse_world_ = glm::mat4x3(inv[0], inv[1], inv[2], -(inv * world_[3]));
     }
     inverse_stamp_ = world_stamp_;
   }
@@ -180,6 +178,7 @@ void Node::set_parent(Node* parent, bool keep_world) {
     }
   }
   touch();
+  owner_.refresh_active_in_hierarchy();
   owner_.parent_changed();
 }
 

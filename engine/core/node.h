@@ -11,7 +11,7 @@ namespace engine {
 
 class SceneObject;
 
-class Node {
+class alignas(64) Node {
  public:
   explicit Node(SceneObject& owner) : owner_(owner) {}
   Node(const Node&) = delete;
@@ -93,22 +93,25 @@ class Node {
   }
   void update_world() const;
 
-  // What the freshness test reads of each ancestor sits together at the front.
+  // Laid out for a car of a few hundred nodes among thousands: what the freshness test reads of
+  // each ancestor, the local placement and the cached world placement fill the first two cache
+  // lines (the node starts one), so a step that moves a car and reads its wheels' placements
+  // touches two lines a node; the rest is read seldom.
   Node* parent_ = nullptr;
   std::uint64_t changed_ = 0;             // the change stamp of this node's last change
   mutable std::uint64_t world_stamp_ = 0;  // the stamp the cached world placement was made at (0: never)
-  mutable std::uint64_t inverse_stamp_ = 0;  // the world stamp inverse_world_ was made for
-  std::uint64_t version_ = 0;
-  bool watched_ = false;
-  SceneObject& owner_;
-  Vec3 local_position_{0, 0, 0};
   Quat local_rotation_{1, 0, 0, 0};
+  Vec3 local_position_{0, 0, 0};
   Vec3 local_scale_{1, 1, 1};
-  std::vector<Node*> children_;
-  mutable Mat4 world_{1.0f};
   mutable Quat world_rotation_{1, 0, 0, 0};
-  mutable Mat4 inverse_world_{1.0f};
+  mutable glm::mat4x3 world_{1.0f};  // affine: the bottom row is always 0 0 0 1
+  std::uint64_t version_ = 0;
+  mutable std::uint64_t inverse_stamp_ = 0;  // the world stamp inverse_world_ was made for
+  bool watched_ = false;
   mutable bool inverse_singular_ = false;  // a zero scale somewhere: use the careful path
+  SceneObject& owner_;
+  std::vector<Node*> children_;
+  mutable glm::mat4x3 inverse_world_{1.0f};
   Vec3 inverse_transform_point_slow(const Vec3& world) const;
 };
 

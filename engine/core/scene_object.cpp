@@ -9,16 +9,17 @@ SceneObject::SceneObject(Engine& engine, std::string name)
 
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::active_in_hierarchy() const {
-  for (const Node* n = &node_; n; n = n->parent())
-    if (!n->object().active_self_) return false;
-  return true;
+void SceneObject::refresh_active_in_hierarchy() {
+  const Node* p = node_.parent();
+  active_in_hierarchy_ = active_self_ && (!p || p->object().active_in_hierarchy_);
+  for (Node* ch : node_.children()) ch->object().refresh_active_in_hierarchy();
 }
 
 void SceneObject::set_active(bool active) {
   if (active == active_self_) return;
   const bool was = active_in_hierarchy();
   active_self_ = active;
+  refresh_active_in_hierarchy();  // before any hook can look
   engine_.activation_changed(*this, was);
 }
 

@@ -31,7 +31,7 @@ class SceneObject : public Object {
 
   // Active in itself, and active in the hierarchy (itself and every ancestor active).
   bool active_self() const { return active_self_; }
-  bool active_in_hierarchy() const;
+  bool active_in_hierarchy() const { return active_in_hierarchy_; }
   void set_active(bool active);
 
   Node& node() { return node_; }
@@ -104,6 +104,9 @@ class SceneObject : public Object {
   friend class Engine;
   friend class Component;
   void attach(std::unique_ptr<Component> c);
+  friend class Node;
+  // Recomputes active_in_hierarchy_ for this object and every descendant.
+  void refresh_active_in_hierarchy();
   template <class T> void collect_in_children(std::vector<T*>& out, bool include_inactive) const {
     if (!include_inactive && !active_in_hierarchy()) return;
     for (auto* t : get_components<T>()) out.push_back(t);
@@ -111,6 +114,9 @@ class SceneObject : public Object {
   }
 
   Engine& engine_;
+  // Itself and every ancestor active: kept by set_active and re-parenting (asked every step by
+  // the physics and the phases, where walking up the chain cost a cache miss or two per level).
+  bool active_in_hierarchy_ = true;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;

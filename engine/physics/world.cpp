@@ -246,7 +246,7 @@ int PhysicsWorld::collider_count() const { return int(impl_->colliders.size()); 
 
 namespace {
 
-using Snapshot = std::vector<std::pair<Component*, std::shared_ptr<Liveness>>>;
+using Snapshot = std::vector<std::pair<Component*, Liveness>>;
 
 // The snapshots deliver() walks, one per depth of callbacks that deliver again, kept for reuse:
 // a car inside a trigger gets a stay every step, and its dozens of components are no reason to
@@ -278,7 +278,7 @@ void deliver(SceneObject& o, F&& f) {
   snap.reserve(o.components().size());
   for (const auto& c : o.components()) snap.emplace_back(c.get(), c->liveness());
   for (auto& [c, life] : snap)
-    if (life->alive && !c->being_destroyed() && c->is_active_and_enabled()) f(*c);
+    if (life.alive() && !c->being_destroyed() && c->is_active_and_enabled()) f(*c);
 }
 
 SceneObject& owner_of(const ColliderState& s) {
@@ -291,8 +291,8 @@ void send_trigger_exit(ColliderState* trig, ColliderState* other) {
   SceneObject& to = owner_of(*trig);
   SceneObject& oo = owner_of(*other);
   auto tl = t.liveness(), ol = o.liveness();
-  deliver(to, [&](Component& c) { if (ol->alive) c.on_trigger_exit(o); });
-  if (&oo != &to) deliver(oo, [&](Component& c) { if (tl->alive) c.on_trigger_exit(t); });
+  deliver(to, [&](Component& c) { if (ol.alive()) c.on_trigger_exit(o); });
+  if (&oo != &to) deliver(oo, [&](Component& c) { if (tl.alive()) c.on_trigger_exit(t); });
 }
 
 // Takes a collider out of Bullet and out of its pairs. notify: send trigger exits; keep_pairs: a

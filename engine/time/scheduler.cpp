@@ -94,7 +94,7 @@ void Scheduler::resume_where(WaitKind kind, double now, std::int64_t frame) {
   for (std::size_t i = 0; i < n; ++i) {
     Slot& s = *slots_[i];
     if (s.dead) continue;
-    if (!s.owner_life->alive) {
+    if (!s.owner_life.alive()) {
       stop(RoutineHandle{s.id});
       continue;
     }

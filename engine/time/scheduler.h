@@ -33,7 +33,7 @@ class Scheduler {
   struct Slot {
     std::uint64_t id = 0;
     const Behaviour* owner = nullptr;
-    std::shared_ptr<Liveness> owner_life;
+    Liveness owner_life;
     Routine::Handle h;
     WaitKind kind = WaitKind::None;
     double resume_at = 0.0;

@@ -326,3 +326,147 @@ TEST_F(Lifecycle, ARestingComponentMissesFramesUntilWokenAndRejoinsInCreationOrd
   frame();
   EXPECT_EQ(g_events, (std::vector<std::string>{"A", "B", "C", "A", "C"}));
 }
+
+namespace {
+// Something else first in the layout: the component sits at an offset inside the object.
+struct Padding {
+  virtual ~Padding() = default;
+  double pad[5] = {};
+};
+// Records which hook reached which object, and can switch itself off from its start.
+struct Hooked : Padding, Behaviour {
+  std::string id;
+  bool off_at_start = false;
+  explicit Hooked(std::string i) : id(std::move(i)) {}
+  void on_start() override {
+    g_events.push_back(id + ".start");
+    if (off_at_start) set_enabled(false);
+  }
+  void on_physics_step() override { g_events.push_back(id + ".step"); }
+  void on_late_frame() override { g_events.push_back(id + ".late"); }
+};
+// Takes its hooks from the class above and adds one.
+struct Derived : Hooked {
+  using Hooked::Hooked;
+  void on_frame() override { g_events.push_back(id + ".frame"); }
+};
+}  // namespace
+
+// Each phase calls the hook the component's own class has, on that very component (also when it
+// does not start the object's layout), and only from its start on: not in a physics step of the
+// frame it was enabled in, not after it switched itself off in on_start, and once only however
+// often it went off and on before starting.
+TEST_F(Lifecycle, PhasesCallEachComponentsOwnHooksFromItsStartOn) {
+  e.time().fixed_delta_time = 1.0f / 60.0f;
+  auto& o = e.create_object("O");
+  auto& a = o.add_component<Hooked>("A");
+  auto& b = o.add_component<Derived>("B");
+  auto& c = o.add_component<Hooked>("C");
+  c.off_at_start = true;
+  b.set_enabled(false);
+  b.set_enabled(true);
+  EXPECT_TRUE(g_events.empty());
+  frame();  // one step before the starts: nobody has started yet
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A.start", "B.start", "C.start", "B.frame", "A.late", "B.late"}));
+  g_events.clear();
+  frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A.step", "B.step", "B.frame", "A.late", "B.late"}));
+  g_events.clear();
+  c.set_enabled(true);  // already started: back at once, in its place
+  a.set_enabled(false);
+  frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"B.step", "C.step", "B.frame", "B.late", "C.late"}));
+}
+
+// Whether an object is active in the hierarchy follows every object above it through switches and
+// moves under other parents, at every depth, and the look-ups see the same.
+TEST_F(Lifecycle, ActiveInTheHierarchyFollowsSwitchesAndMovesOfAncestors) {
+  auto& off = e.create_object("Off");
+  off.set_active(false);
+  auto& on = e.create_object("On");
+  auto& mid = e.create_object("Mid", &on);
+  auto& leaf = e.create_object("Leaf", &mid);
+  leaf.set_tag("Probe");
+  auto active = [&] {
+    return std::vector<bool>{on.active_in_hierarchy(), mid.active_in_hierarchy(), leaf.active_in_hierarchy()};
+  };
+  EXPECT_EQ(active(), (std::vector<bool>{true, true, true}));
+  mid.node().set_parent(&off.node());  // under a switched-off parent: off below it
+  EXPECT_EQ(active(), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(e.find_with_tag("Probe"), nullptr);
+  off.set_active(true);
+  EXPECT_EQ(active(), (std::vector<bool>{true, true, true}));
+  mid.set_active(false);
+  off.set_active(false);
+  off.set_active(true);  // the switched-off middle keeps the leaf off
+  EXPECT_EQ(active(), (std::vector<bool>{true, false, false}));
+  mid.node().set_parent(&on.node());
+  mid.set_active(true);
+  EXPECT_EQ(active(), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(e.find_with_tag("Probe"), &leaf);
+  on.set_active(false);
+  EXPECT_EQ(active(), (std::vector<bool>{false, false, false}));
+  leaf.node().set_parent(nullptr);  // to the root: only its own switch counts
+  EXPECT_TRUE(leaf.active_in_hierarchy());
+}
+
+namespace {
+// Makes a helper object when enabled (a later creation order than the rest of its spawn), and
+// from its start can switch another component off, or off and on again.
+struct Maker : Behaviour {
+  std::vector<Component*>* seen = nullptr;
+  Component* off_at_start = nullptr;
+  Component* flick_at_start = nullptr;
+  void on_enable() override {
+    if (!seen || made_helper) return;
+    made_helper = true;
+    auto& helper = create_object("Helper").add_component<Maker>();
+    helper.seen = nullptr;
+    helper.seen_as_helper = seen;
+  }
+  void on_start() override {
+    if (off_at_start) off_at_start->set_enabled(false);
+    if (flick_at_start) {
+      flick_at_start->set_enabled(false);
+      flick_at_start->set_enabled(true);
+    }
+  }
+  void on_frame() override {
+    if (seen) seen->push_back(this);
+    if (seen_as_helper) seen_as_helper->push_back(this);
+  }
+  std::vector<Component*>* seen_as_helper = nullptr;
+  bool made_helper = false;
+};
+}  // namespace
+
+// A spawn's components start together and join the phases together with the helpers their
+// enabling made: every one of them is called once a frame, in creation order, except one that a
+// start switched off; one switched off and on by a start is called once.
+TEST_F(Lifecycle, ASpawnsComponentsAndTheirHelpersRunInCreationOrderFromTheirStart) {
+  std::vector<Component*> seen;
+  std::vector<Maker*> made;
+  Template t{"Many", [&](SceneObject& root) {
+               for (int i = 0; i < 40; ++i) {
+                 auto& m = create_object("Part", &root).add_component<Maker>();
+                 m.seen = &seen;
+                 made.push_back(&m);
+               }
+             }};
+  e.spawn(t, {0, 0, 0}, Quat{1, 0, 0, 0});
+  made[3]->off_at_start = made[30];
+  made[20]->flick_at_start = made[10];
+  made[25]->flick_at_start = made[5];  // started before its flicker: joins, leaves, joins again
+  frame();
+  std::vector<Component*> expected;
+  for (Maker* m : made)
+    if (m != made[30]) expected.push_back(m);
+  // The helpers were made after the whole spawn: they come after it, in the order they were made.
+  for (Maker* m : e.find_components<Maker>())
+    if (m->seen_as_helper) expected.push_back(m);
+  ASSERT_EQ(expected.size(), 39u + 40u);
+  EXPECT_EQ(seen, expected);
+  seen.clear();
+  frame();
+  EXPECT_EQ(seen, expected);
+}
