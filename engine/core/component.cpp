@@ -17,6 +17,10 @@ void Component::on_physics_step() { drop_hook(kPhysicsHook); }
 void Component::on_frame() { drop_hook(kFrameHook); }
 void Component::on_late_frame() { drop_hook(kLateFrameHook); }
 void Component::on_interface() { drop_hook(kInterfaceHook); }
+void Component::on_trigger_enter(Collider&) { callbacks_ &= ~kTriggerEnterCall; }
+void Component::on_trigger_stay(Collider&) { callbacks_ &= ~kTriggerStayCall; }
+void Component::on_trigger_exit(Collider&) { callbacks_ &= ~kTriggerExitCall; }
+void Component::on_collision(const Collision&) { callbacks_ &= ~kCollisionCall; }
 
 void Component::rest_frames() {
   if (resting_ || !(hooks_ & kFrameHook)) return;

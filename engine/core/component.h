@@ -55,10 +55,13 @@ class Component : public Object {
   virtual void on_late_frame();
   virtual void on_disable() {}
   virtual void on_destroy() {}
-  virtual void on_trigger_enter(Collider& /*other*/) {}
-  virtual void on_trigger_stay(Collider& /*other*/) {}
-  virtual void on_trigger_exit(Collider& /*other*/) {}
-  virtual void on_collision(const Collision& /*collision*/) {}
+  // The contact callbacks, likewise: the physics hands them only to components that override
+  // them (answers() below), so that a car inside a trigger, whose dozens of components mostly
+  // don't care, costs a stay a step for the few that do.
+  virtual void on_trigger_enter(Collider& other);
+  virtual void on_trigger_stay(Collider& other);
+  virtual void on_trigger_exit(Collider& other);
+  virtual void on_collision(const Collision& collision);
   // Its object, or an ancestor of it, was just moved under another parent (colliders join the
   // rigid body above them so).
   virtual void on_parent_changed() {}
@@ -73,6 +76,11 @@ class Component : public Object {
   void rest_frames();
   void wake_frames();
   bool resting() const { return resting_; }
+
+  // Which contact callback a component may answer: all of them until the base version of one has
+  // run, which does nothing and tells that the component does not override it.
+  static constexpr unsigned kTriggerEnterCall = 1, kTriggerStayCall = 2, kTriggerExitCall = 4, kCollisionCall = 8;
+  bool answers(unsigned callback) const { return (callbacks_ & callback) != 0; }
 
  private:
   friend class SceneObject;
@@ -90,6 +98,7 @@ class Component : public Object {
   // the base version).
   static constexpr unsigned kPhysicsHook = 1, kFrameHook = 2, kLateFrameHook = 4, kInterfaceHook = 8;
   unsigned hooks_ = kPhysicsHook | kFrameHook | kLateFrameHook | kInterfaceHook;
+  unsigned callbacks_ = kTriggerEnterCall | kTriggerStayCall | kTriggerExitCall | kCollisionCall;
   void drop_hook(unsigned hook);
 };
 

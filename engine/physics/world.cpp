@@ -260,8 +260,9 @@ Snapshots& snapshots() {
   return s;
 }
 
+// Hands one kind of contact callback (Component::k...Call) to the components of `o` that answer it.
 template <class F>
-void deliver(SceneObject& o, F&& f) {
+void deliver(SceneObject& o, unsigned callback, F&& f) {
   // The callback may add or remove components: walk a snapshot and skip the dead.
   Snapshots& all = snapshots();
   if (all.levels.size() <= all.depth) all.levels.emplace_back();
@@ -276,7 +277,8 @@ void deliver(SceneObject& o, F&& f) {
   } level{all, snap};
   ++all.depth;
   snap.reserve(o.components().size());
-  for (const auto& c : o.components()) snap.emplace_back(c.get(), c->liveness());
+  for (const auto& c : o.components())
+    if (c->answers(callback)) snap.emplace_back(c.get(), c->liveness());
   for (auto& [c, life] : snap)
     if (life.alive() && !c->being_destroyed() && c->is_active_and_enabled()) f(*c);
 }
@@ -291,8 +293,8 @@ void send_trigger_exit(ColliderState* trig, ColliderState* other) {
   SceneObject& to = owner_of(*trig);
   SceneObject& oo = owner_of(*other);
   auto tl = t.liveness(), ol = o.liveness();
-  deliver(to, [&](Component& c) { if (ol.alive()) c.on_trigger_exit(o); });
-  if (&oo != &to) deliver(oo, [&](Component& c) { if (tl.alive()) c.on_trigger_exit(t); });
+  deliver(to, Component::kTriggerExitCall, [&](Component& c) { if (ol.alive()) c.on_trigger_exit(o); });
+  if (&oo != &to) deliver(oo, Component::kTriggerExitCall, [&](Component& c) { if (tl.alive()) c.on_trigger_exit(t); });
 }
 
 // Takes a collider out of Bullet and out of its pairs. notify: send trigger exits; keep_pairs: a
@@ -1032,12 +1034,13 @@ void process_contacts(PhysicsWorld& w) {
     SceneObject& to = owner_of(*e.a);
     SceneObject& oo = owner_of(*e.b);
     const bool enter = e.kind == Event::Enter;
-    deliver(to, [&](Component& c) {
+    const unsigned call = enter ? Component::kTriggerEnterCall : Component::kTriggerStayCall;
+    deliver(to, call, [&](Component& c) {
       if (!I.triggers.count(e.key)) return;
       enter ? c.on_trigger_enter(o) : c.on_trigger_stay(o);
     });
     if (&oo != &to)
-      deliver(oo, [&](Component& c) {
+      deliver(oo, call, [&](Component& c) {
         if (!I.triggers.count(e.key)) return;
         enter ? c.on_trigger_enter(t) : c.on_trigger_stay(t);
       });
@@ -1050,9 +1053,9 @@ void process_contacts(PhysicsWorld& w) {
     const Collision for_b = make_collision(pair, false);
     SceneObject& oa = owner_of(*pair.a);
     SceneObject& ob = owner_of(*pair.b);
-    deliver(oa, [&](Component& c) { if (I.contacts.count(key)) c.on_collision(for_a); });
+    deliver(oa, Component::kCollisionCall, [&](Component& c) { if (I.contacts.count(key)) c.on_collision(for_a); });
     if (&oa != &ob)
-      deliver(ob, [&](Component& c) { if (I.contacts.count(key)) c.on_collision(for_b); });
+      deliver(ob, Component::kCollisionCall, [&](Component& c) { if (I.contacts.count(key)) c.on_collision(for_b); });
   }
 }
 

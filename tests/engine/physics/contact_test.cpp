@@ -85,6 +85,38 @@ TEST_F(ContactTest, TriggerEnterStayExitInOrderOnBothSides) {
   EXPECT_EQ(count(mover_log, "stay Zone"), count(zone_log, "stay Panel"));
 }
 
+// The callbacks reach the components that answer them, beside others on the same object that
+// answer only some or none: one that answers only stays, one that answers only enters and exits,
+// and one that answers stays but comes while the mover is already inside.
+TEST_F(ContactTest, EachCallbackReachesTheComponentsThatAnswerIt) {
+  struct Stays : Component {
+    int n = 0;
+    void on_trigger_stay(Collider&) override { ++n; }
+  };
+  struct EntersAndExits : Component {
+    int enters = 0, exits = 0;
+    void on_trigger_enter(Collider&) override { ++enters; }
+    void on_trigger_exit(Collider&) override { ++exits; }
+  };
+  zone(Vec3(0, 5, 0));
+  RigidBody& rb = mover(Vec3(-6, 5, 0), Vec3(5, 0, 0));
+  SceneObject& o = rb.object();
+  o.add_component<Component>();  // answers nothing
+  auto& stays = o.add_component<Stays>();
+  auto& ends = o.add_component<EntersAndExits>();
+  Stays* late = nullptr;
+  for (int i = 0; i < 150; ++i) {
+    e.frame(kStep);
+    if (!late && stays.n == 10) late = &o.add_component<Stays>();
+  }
+  EXPECT_EQ(stays.n, count(mover_log, "stay Zone"));
+  EXPECT_EQ(ends.enters, 1);
+  EXPECT_EQ(ends.exits, 1);
+  ASSERT_NE(late, nullptr);
+  EXPECT_GT(late->n, 30) << "a component added while inside gets the stays from then on";
+  EXPECT_LE(late->n, stays.n - 10);
+}
+
 TEST_F(ContactTest, TriggerSwitchedOffWhileSomethingIsInsideSendsOneExitAndThenSilence) {
   struct Case {
     const char* how;
