@@ -628,7 +628,7 @@ void Engine::join_phases_together(std::vector<Component*>& comps) {
   std::erase_if(comps, [](const Component* c) { return c->destroyed_ || !c->enabled_called_; });
   if (comps.empty()) return;
   std::sort(comps.begin(), comps.end(), [](const Component* a, const Component* b) { return a->order_ < b->order_; });
-  std::vector<PhaseEntry> fresh, merged;
+  std::vector<PhaseEntry> fresh;
   for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook,
                         Component::kInterfaceHook}) {
     fresh.clear();
@@ -643,28 +643,25 @@ void Engine::join_phases_together(std::vector<Component*>& comps) {
       list.insert(list.end(), fresh.begin(), fresh.end());
       continue;
     }
-    // One merge by creation order; an entry already there (joined again by a start) stays, a hole
-    // of its own is filled.
-    merged.clear();
-    merged.reserve(list.size() + fresh.size());
-    std::size_t a = 0, b = 0;
-    while (a < list.size() || b < fresh.size()) {
-      if (b == fresh.size() || (a < list.size() && list[a].order < fresh[b].order)) {
-        merged.push_back(list[a++]);
-      } else if (a == list.size() || fresh[b].order < list[a].order) {
-        merged.push_back(fresh[b++]);
-      } else {
-        if (!list[a].component) {
+    // An entry already there (joined again by a start) stays, a hole of its own is filled; the
+    // rest are merged in by creation order from the back, so that only the entries after the
+    // first newcomer move (a panel shown late joins a list of thousands of widgets).
+    std::size_t kept = 0;
+    for (const PhaseEntry& f : fresh) {
+      auto it = std::lower_bound(list.begin(), list.end(), f.order,
+                                 [](const PhaseEntry& e, std::uint64_t o) { return e.order < o; });
+      if (it != list.end() && it->order == f.order) {
+        if (!it->component) {
+          *it = f;
           if (phase_holes_ > 0) --phase_holes_;
-          merged.push_back(fresh[b]);
-        } else {
-          merged.push_back(list[a]);
         }
-        ++a;
-        ++b;
+        continue;
       }
+      fresh[kept++] = f;
     }
-    list.swap(merged);
+    std::size_t a = list.size(), b = kept, w = list.size() + kept;
+    list.resize(w);
+    while (b > 0) list[--w] = (a > 0 && list[a - 1].order > fresh[b - 1].order) ? list[--a] : fresh[--b];
   }
 }
 

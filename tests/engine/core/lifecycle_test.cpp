@@ -214,6 +214,29 @@ TEST_F(Lifecycle, ComingAndGoingNeverSkipsReordersOrRepeatsTheOthers) {
   EXPECT_EQ(keep.back()->frames, 3 * 5);
 }
 
+// Objects made early but switched on late start together and take their places among the
+// others by creation order, whether they fall before, between or after them.
+TEST_F(Lifecycle, LateStartersTakeTheirPlacesInCreationOrder) {
+  std::vector<Ticker*> seen, all, late;
+  for (int i = 0; i < 36; ++i) {
+    auto& o = e.create_object("T");
+    auto& t = o.add_component<Ticker>();
+    t.seen = &seen;
+    all.push_back(&t);
+    if (i == 0 || i % 7 == 3 || i == 35) {
+      o.set_active(false);
+      late.push_back(&t);
+    }
+  }
+  frame();
+  for (Ticker* t : late) t->object().set_active(true);
+  frame();  // they start in this frame's starts, all at once
+  seen.clear();
+  frame();
+  EXPECT_EQ(seen, all);
+  for (Ticker* t : late) EXPECT_EQ(t->frames, 2);
+}
+
 namespace {
 // Switches another component on or off from its own frame.
 struct Switcher : Behaviour {
