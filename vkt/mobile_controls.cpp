@@ -42,6 +42,10 @@ void VKT_MobileControls::on_frame() {
   static const std::string kTouchControls = "touchcontrols";  // made once: read every frame
   const bool want = touched_ || VKTSettings::Instance().controllerType == VKTSettings::ControllerType::Mobile ||
                     engine::prefs().get_int(kTouchControls, 0) == 1;
+  // Hidden, every amount back at 0 and the boost buttons hidden too: nothing can change until the
+  // buttons are wanted again (a desktop player with keys or a pad spends the whole game here).
+  if (!want && hidden_idle_) return;
+  hidden_idle_ = false;
   {
     shown_ = want;
     for (const auto* b : {&gasButton, &gradualGasButton, &brakeButton, &leftButton, &rightButton, &handbrakeButton})
@@ -49,6 +53,7 @@ void VKT_MobileControls::on_frame() {
         if (btn->object().active_self() != want) btn->object().set_active(want);
   }
   std::size_t slot = 0;
+  bool all_zero = true;
   for (const auto* b : {&gasButton, &gradualGasButton, &brakeButton, &leftButton, &rightButton, &handbrakeButton,
                         &NOSButton, &NOSButtonSteeringWheel}) {
     const engine::Button* btn = b->get();
@@ -56,6 +61,7 @@ void VKT_MobileControls::on_frame() {
     if (!btn) continue;
     float& a = AmountOf(btn, this_slot);
     a = btn->pressed ? engine::move_towards(a, 1.0f, sensitivity * dt) : engine::move_towards(a, 0.0f, gravity * dt);
+    all_zero = all_zero && a == 0.0f;
   }
 
   VKT_SceneManager* manager = VKT_SceneManager::Instance();
@@ -63,6 +69,7 @@ void VKT_MobileControls::on_frame() {
   if (!car) return;
   for (const auto* b : {&NOSButton, &NOSButtonSteeringWheel})
     if (engine::Button* btn = b->get()) btn->object().set_active(car->useNOS && shown_);
+  hidden_idle_ = !want && all_zero;
 
   if (VKTSettings::Instance().controllerType != VKTSettings::ControllerType::Mobile) return;
   if (!car->canControl || car->externalController) return;

@@ -52,6 +52,7 @@ class VKT_MobileControls : public engine::Behaviour {
  private:
   bool touched_ = false;
   bool shown_ = true;
+  bool hidden_idle_ = false;  // hidden with nothing held: the frame has nothing to do
   struct Ramp {
     const engine::Button* button = nullptr;
     float amount = 0.0f;

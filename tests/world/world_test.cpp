@@ -16,6 +16,7 @@
 #include "vehicle/car_controller.h"
 #include "vkt/dashboard.h"
 #include "vkt/mobile_controls.h"
+#include "vkt/settings.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/ui_layout.h"
 
@@ -132,6 +133,36 @@ TEST(SceneFlow, HidingTwiceAndShowingOnceLeavesTheHudShown) {
   EXPECT_TRUE(controls->enabled());
   EXPECT_TRUE(display->enabled());
   EXPECT_TRUE(display->speedText->object().active_in_hierarchy());
+}
+
+// On a desktop the on-screen pedals stay hidden frame after frame and write nothing; asked for
+// (the "touchcontrols" setting) they show at the next frame and, with the mobile controller, drive.
+TEST(SceneFlow, HiddenOnScreenPedalsComeBackWhenAskedFor) {
+  register_game_scenes();
+  engine::Engine e;
+  ASSERT_TRUE(e.load_scene_now(1));
+  for (int i = 0; i < 90; ++i) e.frame(1.0f / 60);  // the car's first second is idle
+  auto* controls = e.find_with_tag("CanvasVKT")->get_component<VKT_MobileControls>();
+  ASSERT_NE(controls, nullptr);
+  engine::Button* gas = controls->gasButton.get();
+  ASSERT_NE(gas, nullptr);
+  EXPECT_FALSE(controls->shown());
+  EXPECT_FALSE(gas->object().active_self());
+  auto* car = e.find_with_tag("Player")->get_component<VKT_CarControllerV3>();
+  ASSERT_NE(car, nullptr);
+
+  e.prefs().set_int("touchcontrols", 1);
+  e.frame(1.0f / 60);
+  EXPECT_TRUE(controls->shown());
+  EXPECT_TRUE(gas->object().active_self());
+  const auto saved = VKTSettings::Instance().controllerType;
+  VKTSettings::Instance().controllerType = VKTSettings::ControllerType::Mobile;
+  gas->pressed = true;
+  for (int i = 0; i < 30; ++i) e.frame(1.0f / 60);
+  EXPECT_GT(car->gasInput, 0.9f);
+  VKTSettings::Instance().controllerType = saved;
+  gas->pressed = false;
+  e.prefs().set_int("touchcontrols", 0);
 }
 
 // The world's car is the player's: it wires the HUD, starting in grip with the drift button
