@@ -258,7 +258,7 @@ void Engine::refresh_phase_lists() {
       auto it = std::lower_bound(frame_list_.begin(), frame_list_.end(), c->order_,
                                  [](const PhaseEntry& e, std::uint64_t o) { return e.order < o; });
       if (it != frame_list_.end() && it->order == c->order_) {
-        if (it->component == nullptr) --phase_holes_;  // its own hole, not yet squeezed out
+        if (it->component == nullptr && frame_holes_ > 0) --frame_holes_;  // its own hole, not yet squeezed out
         it->component = c;
         it->call = phase_call(*c, Component::kFrameHook);
       } else {
@@ -267,15 +267,25 @@ void Engine::refresh_phase_lists() {
     }
     rejoining_.clear();
   }
-  // Squeezed only between phases (a phase walks its list by index), and only once the holes are
-  // a good share of the lists.
-  if (walk_.list || phase_holes_ < 64 || phase_holes_ * 4 < physics_list_.size() + frame_list_.size() + late_list_.size() + interface_list_.size()) return;
+  // Squeezed only between phases (a phase walks its list by index), and each list once its holes
+  // are a good share of it: the short per-step and per-frame lists that every frame walks are not
+  // kept waiting on the interface list, which a headless run never walks or empties.
+  if (walk_.list) return;
   for (auto* list : {&physics_list_, &frame_list_, &late_list_, &interface_list_}) {
+    std::size_t& holes = holes_of(*list);
+    if (holes < 16 || holes * 4 < list->size()) continue;
     std::erase_if(*list, [](const PhaseEntry& e) { return e.component == nullptr; });
     // Most of a scene's components leave every phase on their first frame: give the room back.
     if (list->capacity() > 2 * list->size() + 64) list->shrink_to_fit();
+    holes = 0;
   }
-  phase_holes_ = 0;
+}
+
+std::size_t& Engine::holes_of(const std::vector<PhaseEntry>& list) {
+  return &list == &physics_list_ ? physics_holes_
+         : &list == &frame_list_ ? frame_holes_
+         : &list == &late_list_  ? late_holes_
+                                 : interface_holes_;
 }
 
 namespace {
@@ -339,7 +349,7 @@ void Engine::join_phases(Component& c) {
       if (!it->component) {
         it->component = &c;
         it->call = phase_call(c, hook);
-        if (phase_holes_ > 0) --phase_holes_;
+        if (std::size_t& holes = holes_of(list); holes > 0) --holes;
       }
       continue;
     }
@@ -357,7 +367,7 @@ void Engine::leave_phase(unsigned hook, const Component& c) {
   auto& list = phase_list(hook);
   if (PhaseEntry* e = entry_of(list, c.order_, [](const PhaseEntry& x) { return x.order; }); e && e->component == &c) {
     e->component = nullptr;
-    ++phase_holes_;
+    ++holes_of(list);
   }
 }
 
@@ -653,7 +663,7 @@ void Engine::join_phases_together(std::vector<Component*>& comps) {
       if (it != list.end() && it->order == f.order) {
         if (!it->component) {
           *it = f;
-          if (phase_holes_ > 0) --phase_holes_;
+          if (std::size_t& holes = holes_of(list); holes > 0) --holes;
         }
         continue;
       }

@@ -225,7 +225,9 @@ class Engine {
   };
   static PhaseCall phase_call(Component& c, unsigned hook);
   std::vector<PhaseEntry> physics_list_, frame_list_, late_list_, interface_list_;
-  std::size_t phase_holes_ = 0;
+  // Each list's holes (entries of components that left it), squeezed out list by list.
+  std::size_t physics_holes_ = 0, frame_holes_ = 0, late_holes_ = 0, interface_holes_ = 0;
+  std::size_t& holes_of(const std::vector<PhaseEntry>& list);
   // The list being walked and the walker's place in it: a component that joins before that place
   // moves it on, so that nothing is called twice or skipped.
   struct Walk {
