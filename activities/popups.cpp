@@ -78,11 +78,15 @@ void place_at(engine::SceneObject& car, const engine::SceneObject& to, const eng
   if (auto* controller = car.get_component<VKT_CarControllerV3>()) bring_to_rest(*controller);
 }
 
-StartHold::StartHold(engine::SceneObject* car) {
+StartHold::StartHold(engine::SceneObject* car) { hold(car); }
+
+bool StartHold::hold(engine::SceneObject* car) {
+  release();
   VKT_CarState* state = car ? car->get_component<VKT_CarState>() : nullptr;
-  if (!state || !state->canControl) return;
+  if (!state || !state->canControl) return false;
   state->SetCanControl(false);
   car_ = state;
+  return true;
 }
 
 void StartHold::release() {

@@ -63,7 +63,11 @@ class StartHold {
   StartHold(const StartHold&) = delete;
   StartHold& operator=(const StartHold&) = delete;
   ~StartHold() { release(); }
+  // Holds `car` (the one held before is let go first); false when there is nothing to hold.
+  bool hold(engine::SceneObject* car);
   void release();
+  // The car held now, or null.
+  VKT_CarState* held() const { return car_.get(); }
 
  private:
   engine::Ref<VKT_CarState> car_;

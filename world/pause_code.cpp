@@ -21,20 +21,12 @@ void PauseCode::Resume() {
   if (engine::SceneObject* panel = pausePanel.get()) panel->set_active(false);
 }
 
+// A car already held by someone else (its first second in the world) is theirs to hand back.
 void PauseCode::hold_player_car() {
-  if (held_) return;
-  engine::SceneObject* p = engine::find_with_tag("Player");
-  VKT_CarState* car = p ? p->get_component<VKT_CarState>() : nullptr;
-  // A car already held by someone else (its first second in the world) is theirs to hand back.
-  if (!car || !car->canControl) return;
-  car->SetCanControl(false);
-  held_ = car;
+  if (!hold_.held()) hold_.hold(engine::find_with_tag("Player"));
 }
 
-void PauseCode::release_car() {
-  if (VKT_CarState* car = held_.get()) car->SetCanControl(true);
-  held_ = {};
-}
+void PauseCode::release_car() { hold_.release(); }
 
 void PauseCode::on_frame() {
   engine::SceneObject* panel = pausePanel.get();
@@ -46,7 +38,7 @@ void PauseCode::on_frame() {
   }
   if (panel && engine::Time::time_scale() == 0.0f && !panel->active_self()) panel->set_active(true);
   // Under a non-freezing pause the player's car may come only now (the room joined meanwhile).
-  if (!freezes && !held_ && panel && panel->active_self()) hold_player_car();
+  if (!freezes && !hold_.held() && panel && panel->active_self()) hold_player_car();
 }
 
 engine::Routine PauseCode::Paus() {

@@ -24,6 +24,7 @@
 // holds the player's own car (no throttle, handbrake on, as while it is not controllable); Resume
 // hides the panel and hands the car back. The time scale stays 1 throughout.
 
+#include "activities/popups.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
@@ -36,7 +37,7 @@ class PauseCode : public engine::Behaviour {
   bool freezes = true;  // false: time runs on under the panel and only the player's car is held
 
   // The car a non-freezing pause holds (null when none is held).
-  VKT_CarState* held_car() const { return held_.get(); }
+  VKT_CarState* held_car() const { return hold_.held(); }
 
   void Paused();
   void Resume();
@@ -49,5 +50,5 @@ class PauseCode : public engine::Behaviour {
   void hold_player_car();
   void release_car();
 
-  engine::Ref<VKT_CarState> held_;  // the car this pause took control from
+  activities::StartHold hold_;  // the car this pause took control from
 };
