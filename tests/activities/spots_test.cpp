@@ -19,6 +19,19 @@ namespace {
 using mission_test::World;
 
 struct Spots : World {
+  // A 200 x 100 px map of the 200 x 100 m square around the origin, on `panel`.
+  Minimap& minimap(engine::SceneObject& panel) {
+    auto& map = panel.add_component<Minimap>();
+    map.world_min = {-100, -50};
+    map.world_max = {100, 50};
+    map.size_px = {200, 100};
+    return map;
+  }
+  engine::SceneObject& map_widget(engine::SceneObject& panel, const std::string& name) {
+    auto& d = e.create_object(name, &panel);
+    d.add_component<engine::RectPlacement>();
+    return d;
+  }
   engine::SceneObject& make(const std::string& name, bool with_text = false) {
     auto& o = e.create_object(name);
     if (with_text) o.add_component<engine::TextLabel>();
@@ -271,15 +284,8 @@ namespace {
 // link of the course that is out.
 TEST_F(Spots, TheMinimapPlacesTheCarTheIconsAndTheNextCheckpoint) {
   auto& panel = make("Minimap");
-  auto& map = panel.add_component<Minimap>();
-  map.world_min = {-100, -50};
-  map.world_max = {100, 50};
-  map.size_px = {200, 100};
-  auto widget = [&](const std::string& name) -> engine::SceneObject& {
-    auto& d = e.create_object(name, &panel);
-    d.add_component<engine::RectPlacement>();
-    return d;
-  };
+  Minimap& map = minimap(panel);
+  auto widget = [&](const std::string& name) -> engine::SceneObject& { return map_widget(panel, name); };
   auto& icon_dot = widget("MapRace1Icon");
   map.markers.push_back({obj("Race1Icon"), icon_dot});
   obj("Race1Icon")->node().set_position({100, 0, 50});  // the north-east corner
@@ -307,15 +313,8 @@ TEST_F(Spots, TheMinimapPlacesTheCarTheIconsAndTheNextCheckpoint) {
 // marker added later, each show on the map by the frame after.
 TEST_F(Spots, TheMinimapFollowsItsIconsOnceItRuns) {
   auto& panel = make("Minimap");
-  auto& map = panel.add_component<Minimap>();
-  map.world_min = {-100, -50};
-  map.world_max = {100, 50};
-  map.size_px = {200, 100};
-  auto widget = [&](const std::string& name) -> engine::SceneObject& {
-    auto& d = e.create_object(name, &panel);
-    d.add_component<engine::RectPlacement>();
-    return d;
-  };
+  Minimap& map = minimap(panel);
+  auto widget = [&](const std::string& name) -> engine::SceneObject& { return map_widget(panel, name); };
   auto at = [](engine::SceneObject& d) { return d.get_component<engine::RectPlacement>()->position; };
   auto& group = make("IconGroup");
   auto& icon = e.create_object("Icon", &group);
