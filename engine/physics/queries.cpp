@@ -222,8 +222,11 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   }
 };
 
+// The colliders that overlap `shape` at `t`: from the whole broadphase, or only among `candidates`
+// (what a body keeps around it), each tested as Bullet's own walk would test it.
 void overlap(const WorldImpl& I, btCollisionShape& shape, const btTransform& t, const Filter& f,
-             std::vector<Collider*>* out, std::vector<std::pair<RaycastHit, float>>* touches) {
+             std::vector<Collider*>* out, std::vector<std::pair<RaycastHit, float>>* touches,
+             const std::vector<btCollisionObject*>* candidates = nullptr) {
   btCollisionObject probe;
   probe.setCollisionShape(&shape);
   probe.setWorldTransform(t);
@@ -232,7 +235,18 @@ void overlap(const WorldImpl& I, btCollisionShape& shape, const btTransform& t, 
   cb.self = &probe;
   cb.out = out;
   cb.touches = touches;
-  const_cast<DynamicsWorld&>(I.world).contactTest(&probe, cb);
+  auto& world = const_cast<DynamicsWorld&>(I.world);
+  if (!candidates) {
+    world.contactTest(&probe, cb);
+    return;
+  }
+  btVector3 lo, hi;
+  shape.getAabb(t, lo, hi);
+  for (btCollisionObject* o : *candidates) {
+    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+    if (overlaps(p->m_aabbMin, p->m_aabbMax, lo, hi) && cb.needsCollision(const_cast<btBroadphaseProxy*>(p)))
+      world.contactPairTest(&probe, o, cb);
+  }
 }
 
 }  // namespace
@@ -508,25 +522,7 @@ bool sweep(const PhysicsWorld& w, const Vec3& origin, float radius, const Vec3& 
   // Bullet's sweep does not report shapes that overlap the sphere where it starts: look for them
   // first, they are hits at distance 0.
   std::vector<std::pair<RaycastHit, float>> touches;
-  if (nearby) {
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    probe.setWorldTransform(start);
-    OverlapCallback cb;
-    cb.filter = f;
-    cb.self = &probe;
-    cb.touches = &touches;
-    btVector3 plo, phi;
-    sphere.getAabb(start, plo, phi);
-    auto& world = const_cast<DynamicsWorld&>(I.world);
-    for (btCollisionObject* o : near) {
-      const btBroadphaseProxy* p = o->getBroadphaseHandle();
-      if (overlaps(p->m_aabbMin, p->m_aabbMax, plo, phi) && cb.needsCollision(const_cast<btBroadphaseProxy*>(p)))
-        world.contactPairTest(&probe, o, cb);
-    }
-  } else {
-    overlap(I, sphere, start, f, nullptr, &touches);
-  }
+  overlap(I, sphere, start, f, nullptr, &touches, nearby ? &near : nullptr);
   std::vector<Collider*> seen;
   for (auto& [h, d] : touches) {
     if (std::find(seen.begin(), seen.end(), h.collider) != seen.end()) continue;
