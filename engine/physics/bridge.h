@@ -246,6 +246,12 @@ inline bool overlaps(const btVector3& alo, const btVector3& ahi, const btVector3
          alo.z() <= bhi.z() && ahi.z() >= blo.z();
 }
 // Whether lo..hi lies inside outer_lo..outer_hi.
+// A trigger volume's own collision object (a collider's, flagged to give no contact response).
+inline bool is_trigger_object(const btCollisionObject* o) {
+  return o->getUserIndex() == kColliderObject &&
+         (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
 inline bool inside(const btVector3& lo, const btVector3& hi, const btVector3& outer_lo, const btVector3& outer_hi) {
   return lo.x() >= outer_lo.x() && lo.y() >= outer_lo.y() && lo.z() >= outer_lo.z() && hi.x() <= outer_hi.x() &&
          hi.y() <= outer_hi.y() && hi.z() <= outer_hi.z();

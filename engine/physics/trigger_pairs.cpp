@@ -29,10 +29,6 @@ namespace engine::physics_detail {
 
 namespace {
 
-bool is_trigger_object(const btCollisionObject* o) {
-  return o->getUserIndex() == kColliderObject &&
-         (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
-}
 
 // The pair's answer, kept with the pair (Bullet frees it with the pair, as it frees its own
 // algorithms).

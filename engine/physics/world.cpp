@@ -167,10 +167,7 @@ bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphasePro
   if (!ba && !bb) return false;  // two static things never meet
   if (ba && ba == bb) return false;  // a body and the triggers riding on it
   // Two trigger volumes never report each other.
-  const auto trigger = [](const btCollisionObject* o) {
-    return o->getUserIndex() == kColliderObject && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
-  };
-  if (trigger(a) && trigger(b)) return false;
+  if (is_trigger_object(a) && is_trigger_object(b)) return false;
   const int la = layer_of(a), lb = layer_of(b);
   return (impl->matrix[la] >> lb) & 1u;
 }
@@ -932,9 +929,7 @@ Collision make_collision(const ContactPair& pair, bool for_a) {
 
 // A trigger and a collider found touching this step.
 void trigger_seen(WorldImpl& I, ColliderState* trig, ColliderState* other) {
-  auto [it, fresh] = I.triggers.try_emplace(pair_key(trig->id, other->id), TriggerPair{trig, other, I.step, false});
-  it->second.seen = I.step;
-  (void)fresh;
+  I.triggers.try_emplace(pair_key(trig->id, other->id), TriggerPair{trig, other, I.step, false}).first->second.seen = I.step;
 }
 
 void process_contacts(PhysicsWorld& w) {
