@@ -3,27 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "activities/active_watch.h"
 #include "activities/popups.h"
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
-
-namespace {
-
-// On an icon's object: tells the map when the object comes out or goes away, so that the map
-// need not ask every icon every frame.
-class MinimapMarkerWatch : public engine::Component {
- public:
-  engine::Ref<Minimap> map;
-  void on_enable() override { tell(); }
-  void on_disable() override { tell(); }
-
- private:
-  void tell() const {
-    if (Minimap* m = map.get()) m->marker_switched();
-  }
-};
-
-}  // namespace
 
 void Minimap::put(std::size_t slot, const engine::Ref<engine::SceneObject>& dot, engine::Vec2 at, bool shown) {
   engine::SceneObject* d = dot.get();
@@ -52,7 +35,11 @@ void Minimap::watch_markers() {
   // so that moving it (or anything above it) shows in Node::watched_changes().
   for (std::size_t i = watched_markers_; i < markers.size(); ++i)
     if (engine::SceneObject* t = markers[i].target.get()) {
-      t->add_component<MinimapMarkerWatch>().map = this;
+      t->add_component<ActiveWatch>().watch(
+          [map = engine::Ref<Minimap>(this)](bool) {
+            if (Minimap* m = map.get()) m->marker_switched();
+          },
+          false);
       t->node().watch();
     }
   watched_markers_ = markers.size();

@@ -2,38 +2,17 @@
 
 #include <cmath>
 
+#include "activities/active_watch.h"
 #include "activities/popups.h"
 #include "engine/core/engine.h"
 #include "vkt/car_camera.h"
 
 namespace {
 
-// On a course root: counts it in CheckpointSources::Out while it is out in the world.
-class CourseOutWatch : public engine::Component {
- public:
-  std::shared_ptr<CheckpointSources::Out> out;
-  // A root already out when the watcher comes is counted at once: inside a scene build its
-  // on_enable waits for the build's end.
-  void count_now() {
-    if (object().active_in_hierarchy()) count(true);
-  }
-  void on_enable() override { count(true); }
-  void on_disable() override { count(false); }
-
- private:
-  bool counted_ = false;
-  void count(bool in) {
-    if (counted_ == in || !out) return;
-    counted_ = in;
-    out->roots += in ? 1 : -1;
-  }
-};
-
 void watch_root(engine::SceneObject* root, const std::shared_ptr<CheckpointSources::Out>& out) {
   if (!root) return;
-  auto& w = root->add_component<CourseOutWatch>();
-  w.out = out;
-  w.count_now();
+  // Counts the root in CheckpointSources::Out while it is out in the world.
+  root->add_component<ActiveWatch>().watch([out](bool in) { out->roots += in ? 1 : -1; }, true);
 }
 
 }  // namespace
