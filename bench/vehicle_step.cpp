@@ -221,6 +221,10 @@ struct BulletScene {
   }
 };
 
+// One timed Bullet step, kept out of line for a profiler as measured_frame is for the game's car
+// (valgrind --tool=callgrind --cache-sim=yes --toggle-collect='*measured_bullet_step*').
+[[gnu::noinline]] void measured_bullet_step(btDiscreteDynamicsWorld& world) { world.stepSimulation(kStep, 0, kStep); }
+
 double run_bullet(int n) {
   const Grid& grid = grid_for(n);
   BulletScene scene(grid);
@@ -243,7 +247,7 @@ double run_bullet(int n) {
   const auto t0 = Clock::now();
   for (int s = 0; s < steps; ++s) {
     control();
-    scene.world.stepSimulation(kStep, 0, kStep);
+    measured_bullet_step(scene.world);
   }
   const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
   float speed = 0;
