@@ -1,6 +1,6 @@
-// Scene 2, the online world: a plain with the spawn point, the follow camera, the room overlay
-// (state, player count, ping), the message shown while connecting or after a failure, the name
-// field and the open world's pause (scenes/pause_panel.h), which here keeps time running.
+// Scene 2, the online world: the open world's city (content/levels/online_world.json) with its
+// spawn point, the follow camera, the room overlay (state, player count, ping), the message shown
+// while connecting or after a failure, the name field and the open world's pause (scenes/pause_panel.h), which here keeps time running.
 // VKT_TandroManager joins "Room" and spawns the chosen car. The online sandbox holds TandroManager
 // instead.
 
@@ -15,7 +15,9 @@
 #include "online/color_sync.h"
 #include "online/tandro_manager.h"
 #include "scenes/dashboard_hud.h"
+#include "engine/level/level.h"
 #include "scenes/garage_cars.h"
+#include "scenes/level_types.h"
 #include "scenes/open_world.h"
 #include "scenes/pause_panel.h"
 #include "vkt/scene_kit.h"
@@ -50,7 +52,16 @@ engine::Template local_car(int n) {
                           }};
 }
 
-void sky_ground_and_spawn(engine::Engine& e, engine::SceneObject*& spawn_out) {
+// The city is content/levels/online_world.json, read and checked whole first: a refused level
+// builds nothing of the scene (false; the game goes back to the menu).
+bool sky_ground_and_spawn(engine::Engine& e, engine::SceneObject*& spawn_out) {
+  register_game_level_types();
+  engine::level::Level world = engine::level::Level::read("online_world.json");
+  world.require("spawn", "marker");
+  if (!world.ok()) {
+    world.refuse(e);
+    return false;
+  }
   auto& L = e.lighting();
   L.sky = engine::Material::make("sky", {0.72f, 0.82f, 0.93f, 1}, engine::MaterialLook::Sky);
   L.sky->emission = {0.30f, 0.52f, 0.86f};
@@ -60,18 +71,15 @@ void sky_ground_and_spawn(engine::Engine& e, engine::SceneObject*& spawn_out) {
   l.intensity = 1.1f;
   l.shadows = true;
   sun.node().set_euler_angles({50, -35, 0});
-  auto grass = engine::Material::make("grass", {0.33f, 0.55f, 0.27f, 1});
-  auto& g = kit::box("Ground", nullptr, {0, -0.5f, 0}, {400, 1, 400}, grass);
-  g.add_component<engine::BoxCollider>(Vec3{1, 1, 1});
-  auto road = engine::Material::make("road", {0.22f, 0.22f, 0.24f, 1});
-  kit::box("Road", nullptr, {0, 0.01f, 0}, {12, 0.02f, 400}, road);
-  auto& spawn = e.create_object("SpawnCar");
+  world.build(e);
+  engine::SceneObject& spawn = *world.object("spawn");
   spawn.add_component<RecoveryPoint>();  // where a reset car goes back to
-  spawn.node().set_position({0, 0.6f, 0});
   spawn_out = &spawn;
+  return true;
 }
 
 struct Common {
+  bool ok = false;  // false: the level was refused and nothing else was built
   engine::SceneObject* spawn = nullptr;
   engine::SceneObject* ui = nullptr;
   engine::SceneObject* camera = nullptr;
@@ -96,7 +104,8 @@ class PauseOnFailure : public tandro::Behaviour {
 
 Common common(engine::Engine& e) {
   Common c;
-  sky_ground_and_spawn(e, c.spawn);
+  if (!sky_ground_and_spawn(e, c.spawn)) return c;
+  c.ok = true;
   auto& manager = e.create_object("VKTSceneManager");
   manager.add_component<VKT_SceneManager>();
   auto& cam = e.create_object("Main Camera");
@@ -126,6 +135,7 @@ Common common(engine::Engine& e) {
 void build_online_pair(engine::Engine& e) {
   networked_car();
   Common c = common(e);
+  if (!c.ok) return;
   auto& marker = e.create_object("NetworkCar");
   marker.node().set_position(c.spawn->node().position());
   auto& m = e.create_object("TandroManager").add_component<TandroManager>();
@@ -162,6 +172,7 @@ const engine::Template& networked_car() {
 void build_online_world(engine::Engine& e) {
   networked_car();
   Common c = common(e);
+  if (!c.ok) return;
   engine::SceneObject& ui = *c.ui;
   auto& overlay = kit::panel("TandroOverlay", ui, {1, 0}, {-30, 30}, {520, 170}, kit::kPanel);
   auto& mgr_obj = e.create_object("VKT_TandroManager");

@@ -1,6 +1,6 @@
 // The open world is data: an entry moved in its level file shows up moved the next time the world
 // loads, with the same game binary, and a broken entry sends the game back to the menu with none
-// of the world built. Each test works on its own copy of the content folder.
+// of the world (or of the online world, which shares its city) built. Each test works on its own copy of the content folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -85,6 +85,20 @@ TEST_F(ContentCopy, ABrokenEntryLeavesTheWorldUnbuiltAndTheGameOnTheMenu) {
       "levels/open_world_station.json: entry pump_north (box): \"size\" must be above 0 on every axis",
       engine::LogLevel::Error));
   EXPECT_TRUE(engine::log_contains("Level levels/open_world.json refused.", engine::LogLevel::Error));
+}
+
+// The online world drives in the same city: a fault in the city's file keeps the room from ever
+// being joined (nothing of the scene is built, so nothing connects) and says which file is at fault.
+TEST_F(ContentCopy, ABrokenCityEntryRefusesTheOnlineWorldBeforeItJoinsTheRoom) {
+  edit("open_world_city.json", "MonumentColumn", [](nlohmann::json& e) { e["size"] = {3.2, -32, 3.2}; });
+  engine::Engine e;
+  ASSERT_TRUE(e.load_scene_now(2));
+  EXPECT_TRUE(e.objects().empty());
+  EXPECT_EQ(e.find("VKT_TandroManager"), nullptr);
+  e.frame(1.0f / 60);
+  EXPECT_EQ(e.scene_index(), 0);
+  EXPECT_TRUE(engine::log_contains("levels/open_world_city.json: entry MonumentColumn (box): \"size\" must be above 0 on every axis", engine::LogLevel::Error));
+  EXPECT_TRUE(engine::log_contains("Level levels/online_world.json refused.", engine::LogLevel::Error));
 }
 
 }  // namespace
