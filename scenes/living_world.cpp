@@ -21,6 +21,7 @@
 #include "engine/render/lighting.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/widgets.h"
 #include "scenes/car_factory.h"
 #include "vkt/scene_kit.h"
 #include "vehicle/car_controller.h"
@@ -434,8 +435,18 @@ void add_hud_controls(engine::SceneObject& hud) {
   engine::SceneObject& parent = options ? *options : *hudp;
   engine::Ref<NightMode> r(nm);
   engine::Ref<RepairCar> rr(repair);
-  kit::button("SetNight", parent, {0, 0}, {170, 0}, {150, 90}, "NIGHT", kit::kNeutral, [r] { if (r) r->SetNight(); }, 30);
-  kit::button("SetDay", parent, {0, 0}, {340, 0}, {150, 90}, "DAY", kit::kBlue, [r] { if (r) r->SetDay(); }, 30);
+  auto& night = kit::button("SetNight", parent, {0, 0}, {170, 0}, {150, 90}, "NIGHT", kit::kNeutral, [r] { if (r) r->SetNight(); }, 30);
+  auto& day = kit::button("SetDay", parent, {0, 0}, {340, 0}, {150, 90}, "DAY", kit::kBlue, [r] { if (r) r->SetDay(); }, 30);
+  // The control of the mode that is on is lit, the other one is the choice.
+  nm.add_switch_listener([nb = engine::Ref<engine::Button>(night), db = engine::Ref<engine::Button>(day)](bool is_night) {
+    const auto light = [](const engine::Ref<engine::Button>& b, bool on) {
+      if (!b) return;
+      b->color = on ? kit::kBlue : kit::kNeutral;
+      if (auto* img = b->object().get_component<engine::Image>()) img->color = b->color;
+    };
+    light(nb, is_night);
+    light(db, !is_night);
+  });
   kit::button("RepairTheCar", parent, {0, 0}, {510, 0}, {170, 90}, "REPAIR", kit::kGo, [rr] { if (rr) rr->RepairTheCar(); }, 30);
 }
 

@@ -19,6 +19,12 @@ void NightMode::on_start() {
   instantiatedobj = spawn_rig(LightDay);
   if (SkyDay) engine::Engine::current().lighting().sky = SkyDay;
   night_ = false;
+  tell();
+}
+
+void NightMode::tell() {
+  const auto listeners = listeners_;  // a listener may add another
+  for (const auto& fn : listeners) fn(night_);
 }
 
 void NightMode::Switch(const std::shared_ptr<engine::Material>& sky, const engine::Template& rig, float ambient,
@@ -31,6 +37,7 @@ void NightMode::Switch(const std::shared_ptr<engine::Material>& sky, const engin
   const VKT_SceneManager* manager = VKT_SceneManager::Instance();
   if (VKT_CarState* car = manager ? manager->activePlayerVehicle.get() : nullptr) car->lowBeamHeadLightsOn = night;
   night_ = night;
+  tell();
 }
 
 void NightMode::SetNight() {

@@ -14,7 +14,9 @@
 // visit of the open world starts by day. In another scene nothing happens at start, and a switch
 // simply spawns the rig asked for.
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
@@ -37,6 +39,9 @@ class NightMode : public engine::Behaviour {
   // The rig spawned last (empty before the first one or once it is gone).
   engine::SceneObject* rig() const { return instantiatedobj.get(); }
   bool night() const { return night_; }
+  // Told after every switch (and the start's day) whether it is night now: the HUD shows the
+  // mode that is on.
+  void add_switch_listener(std::function<void(bool night)> fn) { listeners_.push_back(std::move(fn)); }
 
  private:
   void Switch(const std::shared_ptr<engine::Material>& sky, const engine::Template& rig, float ambient, bool night);
@@ -46,4 +51,6 @@ class NightMode : public engine::Behaviour {
   float intensitynight = 0.3f;
   float intensityday = 1.0f;
   bool night_ = false;
+  std::vector<std::function<void(bool)>> listeners_;
+  void tell();
 };

@@ -19,6 +19,8 @@
 #include "engine/platform/log.h"
 #include "engine/render/mesh.h"
 #include "engine/render/lighting.h"
+#include "engine/ui/widgets.h"
+#include "vkt/scene_kit.h"
 #include "scenes/car_factory.h"
 #include "scenes/level_types.h"
 #include "scenes/living_world.h"
@@ -119,6 +121,33 @@ TEST(NightModeTest, ThePlayersLowBeamsFollowNightfallAndDaybreak) {
   EXPECT_TRUE(car->lowBeamHeadLightsOn);
   nm->SetDay();
   EXPECT_FALSE(car->lowBeamHeadLightsOn);
+}
+
+// The HUD lights the control of the mode that is on, whichever way the mode changed: by day DAY,
+// after the NIGHT control NIGHT, and DAY again after a switch made without the HUD.
+TEST(NightModeTest, TheHudLightsTheControlOfTheModeThatIsOn) {
+  register_game_scenes();
+  engine::set_log_quiet(true);
+  engine::Engine e;
+  ASSERT_TRUE(e.load_scene_now(1));
+  e.frame(1.0f / 60);
+  auto* nm = e.find_component<NightMode>();
+  engine::SceneObject* night = e.find("SetNight");
+  engine::SceneObject* day = e.find("SetDay");
+  ASSERT_TRUE(nm && night && day);
+  auto lit = [](engine::SceneObject* o) {
+    return o->get_component<engine::Image>()->color == scene_kit::kBlue &&
+           o->get_component<engine::Button>()->color == scene_kit::kBlue;
+  };
+  EXPECT_TRUE(lit(day));
+  EXPECT_FALSE(lit(night));
+  night->get_component<engine::Button>()->click();
+  EXPECT_TRUE(nm->night());
+  EXPECT_TRUE(lit(night));
+  EXPECT_FALSE(lit(day));
+  nm->SetDay();
+  EXPECT_TRUE(lit(day));
+  EXPECT_FALSE(lit(night));
 }
 
 // Outside scene 1 nothing happens at the start: the scene keeps its own sky until a switch,
