@@ -54,6 +54,15 @@ void enter_world(engine::Engine& e) {
   ASSERT_TRUE(e.load_scene_now(1));
 }
 
+// Scene 1 after its first frame (by day), with its NightMode.
+NightMode* world_by_day(engine::Engine& e) {
+  register_game_scenes();
+  engine::set_log_quiet(true);
+  if (!e.load_scene_now(1)) return nullptr;
+  e.frame(1.0f / 60);
+  return e.find_component<NightMode>();
+}
+
 int rigs(engine::Engine& e, const char* name) { return static_cast<int>(e.find_all(name).size()); }
 
 // Scene 1 enters by day with its own ambient; night, night, day leaves exactly one rig, a day rig,
@@ -100,12 +109,8 @@ TEST(NightModeTest, TheWorldStartsByDayAndEachSwitchReplacesTheOneRig) {
 // The player's low beams come on at nightfall and go off at daybreak; the headlamp key's choice
 // in between is the player's own until the next switch.
 TEST(NightModeTest, ThePlayersLowBeamsFollowNightfallAndDaybreak) {
-  register_game_scenes();
-  engine::set_log_quiet(true);
   engine::Engine e;
-  ASSERT_TRUE(e.load_scene_now(1));
-  e.frame(1.0f / 60);
-  auto* nm = e.find_component<NightMode>();
+  NightMode* nm = world_by_day(e);
   ASSERT_NE(nm, nullptr);
   ASSERT_NE(VKT_SceneManager::Instance(), nullptr);
   VKT_CarState* car = VKT_SceneManager::Instance()->activePlayerVehicle.get();
@@ -126,12 +131,8 @@ TEST(NightModeTest, ThePlayersLowBeamsFollowNightfallAndDaybreak) {
 // The HUD lights the control of the mode that is on, whichever way the mode changed: by day DAY,
 // after the NIGHT control NIGHT, and DAY again after a switch made without the HUD.
 TEST(NightModeTest, TheHudLightsTheControlOfTheModeThatIsOn) {
-  register_game_scenes();
-  engine::set_log_quiet(true);
   engine::Engine e;
-  ASSERT_TRUE(e.load_scene_now(1));
-  e.frame(1.0f / 60);
-  auto* nm = e.find_component<NightMode>();
+  NightMode* nm = world_by_day(e);
   engine::SceneObject* night = e.find("SetNight");
   engine::SceneObject* day = e.find("SetDay");
   ASSERT_TRUE(nm && night && day);
