@@ -39,6 +39,10 @@ struct BodyState;
 struct ColliderState {
   Collider* owner = nullptr;
   PhysicsWorld* world = nullptr;  // set while registered
+  // The node of the collider's object, set when it is registered: a scene object holds its node
+  // for its whole life and a component never leaves its object, so it stays good while the
+  // collider does.
+  const Node* node = nullptr;
   std::uint32_t id = 0;            // serial, for pair keys
   bool registered = false;         // enabled and known to the world
   bool needs_attach = true;        // attachment or shape must be (re)made at the next sync
@@ -60,6 +64,7 @@ struct ColliderState {
 struct BodyState {
   RigidBody* owner = nullptr;
   PhysicsWorld* world = nullptr;  // set while in the world
+  Node* node = nullptr;           // of the body's object, set when it joins the world (as ColliderState::node)
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btSphereShape> fallback;  // inertia of a body without colliders
@@ -75,7 +80,6 @@ struct BodyState {
   bool has_target = false;         // kinematic move pending
   btTransform target = btTransform::getIdentity();
   btVector3 pre_linear{0, 0, 0}, pre_angular{0, 0, 0};
-  int layer = 0;
   // What the broadphase holds around this body's wheel rays, asked once for the box lo..hi and
   // kept while the world's query epoch stays the same (within one physics step).
   struct Near {
@@ -192,6 +196,11 @@ struct WorldImpl {
     std::vector<btCollisionObject*> objects;
   } mutable resting;
   std::uint64_t watched_seen = 0;             // Node::watched_changes() when static colliders were last read
+  // Node::tracked_changes() when every body was last known to match its node (0: compare them
+  // again), and whether every body's node was then a root node. Only then can the world's own
+  // writes after a step leave the bodies matching: a body's node below another's moves with it.
+  std::uint64_t bodies_seen = 0;
+  bool bodies_rooted = false;
   std::vector<TriggerTouch> trigger_touches;  // this step's, read by the contact pass
   std::unordered_map<std::uint64_t, TriggerPair> triggers;
   std::unordered_map<std::uint64_t, ContactPair> contacts;
