@@ -61,24 +61,20 @@ struct ColliderState {
   bool valid = true;               // false: degenerate shape, collides with nothing
 };
 
+// Laid out for the step: what the step and the wheels' rays read of a car every step comes first
+// (a few cache lines), what changes only with the body's make-up after it.
 struct BodyState {
   RigidBody* owner = nullptr;
-  PhysicsWorld* world = nullptr;  // set while in the world
   Node* node = nullptr;           // of the body's object, set when it joins the world (as ColliderState::node)
   std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btCompoundShape> compound;
-  std::unique_ptr<btSphereShape> fallback;  // inertia of a body without colliders
-  std::vector<ColliderState*> parts;   // compound children, in child order
   std::vector<ColliderState*> riders;  // triggers that follow the body
   bool in_world = false;
+  bool has_target = false;         // kinematic move pending
   bool shape_dirty = true;
   bool com_manual = false;
-  Vec3 com_local{0, 0, 0};
-  btVector3 com_offset{0, 0, 0};   // object origin -> centre of mass, in the object's axes, metres
-  std::uint64_t version = ~0ull;   // node version after our last write
   std::uint32_t generation = 0;    // grows on every re-add (joints rebuild)
-  bool has_target = false;         // kinematic move pending
-  btTransform target = btTransform::getIdentity();
+  std::uint64_t version = ~0ull;   // node version after our last write
+  btVector3 com_offset{0, 0, 0};   // object origin -> centre of mass, in the object's axes, metres
   btVector3 pre_linear{0, 0, 0}, pre_angular{0, 0, 0};
   // What the broadphase holds around this body's wheel rays, asked once for the box lo..hi and
   // kept while the world's query epoch stays the same (within one physics step).
@@ -97,6 +93,12 @@ struct BodyState {
     std::vector<btCollisionObject*> objects;
     std::vector<int> meshes;  // the standalone meshes among them: places in static_mesh_bounds, in its order
   } statics;
+  std::vector<ColliderState*> parts;   // compound children, in child order
+  PhysicsWorld* world = nullptr;  // set while in the world
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btSphereShape> fallback;  // inertia of a body without colliders
+  Vec3 com_local{0, 0, 0};
+  btTransform target = btTransform::getIdentity();
   BodyState();
   ~BodyState();
 };
@@ -283,8 +285,8 @@ struct MeshRay : btTriangleRaycastCallback {
 
 // Everything in the broadphase whose bounds may meet lo..hi, for a query near `body` that leaves the
 // body out: its static colliders from the body's kept region (exact bounds), the moving set's
-// objects (their fattened leaves) and the resting bodies (exact bounds). Appends to out; the order
-// is not the broadphase's.
+// objects (their fattened leaves) and the resting bodies (exact bounds), never the body itself or
+// a trigger riding on it. Appends to out; the order is not the broadphase's.
 void near_objects(const WorldImpl& I, BodyState& body, const btVector3& lo, const btVector3& hi,
                   std::vector<btCollisionObject*>& out);
 // The body's kept region of static colliders, brought up to date and grown to hold lo..hi first.
