@@ -161,7 +161,8 @@ TEST_F(BodyTest, ABodyMovedAfterAQueryStaysMoved) {
 // Whatever moves a body's node, or a collider's node on a body, the world meets the collider where
 // its node now is: a component moving a body after a query has brought the world up to date within
 // the same step, a plain parent carrying a body, a body whose node hangs below another moving body
-// (the lower one added first), and a collider moved on its body.
+// (the lower one added first), a body put under a parent that then moves, and a collider moved on
+// its body.
 TEST_F(BodyTest, ColliderIsMetWhereItsNodeWentWhateverMovedIt) {
   struct MoveAfterQuery : Component {
     Node* target = nullptr;
@@ -207,6 +208,20 @@ TEST_F(BodyTest, ColliderIsMetWhereItsNodeWentWhateverMovedIt) {
          Collider& c = o.add_component<BoxCollider>(Vec3(1));
          floating(o);
          act = [&parent] { parent.node().translate(Vec3(7, 0, 0)); };
+         return c;
+       }},
+      {"put under a parent that moves from then on",
+       [&](std::function<void()>& act) -> Collider& {
+         SceneObject& parent = e.create_object("Parent");
+         SceneObject& o = e.create_object("Body");
+         o.node().set_position(Vec3(0, 10, 0));
+         Collider& c = o.add_component<BoxCollider>(Vec3(1));
+         floating(o);
+         int frame = 0;
+         act = [&parent, &o, frame]() mutable {
+           if (++frame == 3) o.node().set_parent(&parent.node(), true);
+           if (frame > 3) parent.node().translate(Vec3(0, 0, 6));
+         };
          return c;
        }},
       {"below another moving body",
