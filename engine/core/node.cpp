@@ -12,14 +12,16 @@ namespace {
 // Change stamps, one sequence for every node: a cache made at stamp S is stale once any node of
 // its chain has changed at a stamp above S.
 std::uint64_t g_change_stamp = 1;
-// Changes of watched nodes, in every engine.
+// Changes of watched nodes, and of tracked ones, in every engine.
 std::uint64_t g_watched_changes = 1;
+std::uint64_t g_tracked_changes = 1;
 }  // namespace
 
 void Node::touch() {
   ++version_;
   changed_ = ++g_change_stamp;
   if (watched_) ++g_watched_changes;
+  if (tracked_) ++g_tracked_changes;
 }
 
 void Node::watch() {
@@ -28,6 +30,13 @@ void Node::watch() {
 }
 
 std::uint64_t Node::watched_changes() { return g_watched_changes; }
+
+void Node::track() {
+  for (Node* n = this; n && !n->tracked_; n = n->parent_) n->tracked_ = true;
+  ++g_tracked_changes;
+}
+
+std::uint64_t Node::tracked_changes() { return g_tracked_changes; }
 
 bool Node::world_fresh() const {
   if (world_stamp_ == 0) return false;
@@ -166,6 +175,7 @@ void Node::set_parent(Node* parent, bool keep_world) {
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
   if (watched_ && parent_) parent_->watch();
+  if (tracked_ && parent_) parent_->track();
   if (keep_world) {
     set_position(wp);
     set_rotation(wr);

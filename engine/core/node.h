@@ -79,6 +79,12 @@ class alignas(64) Node {
   // nothing while a car drives.
   void watch();
   static std::uint64_t watched_changes();
+  // Tracking: the same again with a count of its own, tracked_changes(). The physics layer tracks
+  // the nodes of its rigid bodies and of their colliders: their own writes after a step move the
+  // count too, and it takes note of it after them; when it has not moved by the next step, no one
+  // else moved a body, and the bodies need not be compared with their nodes one by one.
+  void track();
+  static std::uint64_t tracked_changes();
 
  private:
   // A change of this node's placement or parent: bump the version and stamp the change. Nothing
@@ -108,6 +114,7 @@ class alignas(64) Node {
   std::uint64_t version_ = 0;
   mutable std::uint64_t inverse_stamp_ = 0;  // the world stamp inverse_world_ was made for
   bool watched_ = false;
+  bool tracked_ = false;
   mutable bool inverse_singular_ = false;  // a zero scale somewhere: use the careful path
   SceneObject& owner_;
   std::vector<Node*> children_;

@@ -39,6 +39,10 @@ struct BodyState;
 struct ColliderState {
   Collider* owner = nullptr;
   PhysicsWorld* world = nullptr;  // set while registered
+  // The node of the collider's object, set when it is registered: a scene object holds its node
+  // for its whole life and a component never leaves its object, so it stays good while the
+  // collider does.
+  const Node* node = nullptr;
   std::uint32_t id = 0;            // serial, for pair keys
   bool registered = false;         // enabled and known to the world
   bool needs_attach = true;        // attachment or shape must be (re)made at the next sync
@@ -57,25 +61,21 @@ struct ColliderState {
   bool valid = true;               // false: degenerate shape, collides with nothing
 };
 
+// Laid out for the step: what the step and the wheels' rays read of a car every step comes first
+// (a few cache lines), what changes only with the body's make-up after it.
 struct BodyState {
   RigidBody* owner = nullptr;
-  PhysicsWorld* world = nullptr;  // set while in the world
+  Node* node = nullptr;           // of the body's object, set when it joins the world (as ColliderState::node)
   std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btCompoundShape> compound;
-  std::unique_ptr<btSphereShape> fallback;  // inertia of a body without colliders
-  std::vector<ColliderState*> parts;   // compound children, in child order
   std::vector<ColliderState*> riders;  // triggers that follow the body
   bool in_world = false;
+  bool has_target = false;         // kinematic move pending
   bool shape_dirty = true;
   bool com_manual = false;
-  Vec3 com_local{0, 0, 0};
-  btVector3 com_offset{0, 0, 0};   // object origin -> centre of mass, in the object's axes, metres
-  std::uint64_t version = ~0ull;   // node version after our last write
   std::uint32_t generation = 0;    // grows on every re-add (joints rebuild)
-  bool has_target = false;         // kinematic move pending
-  btTransform target = btTransform::getIdentity();
+  std::uint64_t version = ~0ull;   // node version after our last write
+  btVector3 com_offset{0, 0, 0};   // object origin -> centre of mass, in the object's axes, metres
   btVector3 pre_linear{0, 0, 0}, pre_angular{0, 0, 0};
-  int layer = 0;
   // What the broadphase holds around this body's wheel rays, asked once for the box lo..hi and
   // kept while the world's query epoch stays the same (within one physics step).
   struct Near {
@@ -93,6 +93,12 @@ struct BodyState {
     std::vector<btCollisionObject*> objects;
     std::vector<int> meshes;  // the standalone meshes among them: places in static_mesh_bounds, in its order
   } statics;
+  std::vector<ColliderState*> parts;   // compound children, in child order
+  PhysicsWorld* world = nullptr;  // set while in the world
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btSphereShape> fallback;  // inertia of a body without colliders
+  Vec3 com_local{0, 0, 0};
+  btTransform target = btTransform::getIdentity();
   BodyState();
   ~BodyState();
 };
@@ -192,6 +198,11 @@ struct WorldImpl {
     std::vector<btCollisionObject*> objects;
   } mutable resting;
   std::uint64_t watched_seen = 0;             // Node::watched_changes() when static colliders were last read
+  // Node::tracked_changes() when every body was last known to match its node (0: compare them
+  // again), and whether every body's node was then a root node. Only then can the world's own
+  // writes after a step leave the bodies matching: a body's node below another's moves with it.
+  std::uint64_t bodies_seen = 0;
+  bool bodies_rooted = false;
   std::vector<TriggerTouch> trigger_touches;  // this step's, read by the contact pass
   std::unordered_map<std::uint64_t, TriggerPair> triggers;
   std::unordered_map<std::uint64_t, ContactPair> contacts;
@@ -274,8 +285,8 @@ struct MeshRay : btTriangleRaycastCallback {
 
 // Everything in the broadphase whose bounds may meet lo..hi, for a query near `body` that leaves the
 // body out: its static colliders from the body's kept region (exact bounds), the moving set's
-// objects (their fattened leaves) and the resting bodies (exact bounds). Appends to out; the order
-// is not the broadphase's.
+// objects (their fattened leaves) and the resting bodies (exact bounds), never the body itself or
+// a trigger riding on it. Appends to out; the order is not the broadphase's.
 void near_objects(const WorldImpl& I, BodyState& body, const btVector3& lo, const btVector3& hi,
                   std::vector<btCollisionObject*>& out);
 // The body's kept region of static colliders, brought up to date and grown to hold lo..hi first.

@@ -327,13 +327,23 @@ struct CollectStatics : btBroadphaseAabbCallback {
   }
 };
 
+// The body an object moves with: its own, or the one a riding trigger follows; nullptr for a static
+// collider.
+const BodyState* mover_of(const btCollisionObject* o) {
+  if (o->getUserIndex() == kBodyObject) return static_cast<const BodyState*>(o->getUserPointer());
+  return static_cast<const ColliderState*>(o->getUserPointer())->body;
+}
+
 // The moving set's leaves that meet a box, static colliders left out (those that game code moved
-// lately sit there a step or two, and the kept region has them).
+// lately sit there a step or two, and the kept region has them), and so is the body the query
+// leaves out, with its riding triggers: every caller's filter would refuse them.
 struct CollectMoving : btDbvt::ICollide {
   std::vector<btCollisionObject*>* out = nullptr;
+  const BodyState* self = nullptr;
   void Process(const btDbvtNode* leaf) override {
     auto* o = static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject);
-    if (!is_static(o)) out->push_back(o);
+    const BodyState* b = mover_of(o);
+    if (b && b != self) out->push_back(o);
   }
 };
 
@@ -381,6 +391,7 @@ void physics_detail::near_objects(const WorldImpl& I, BodyState& body, const btV
   if (broadphase.m_sets[0].m_root) {
     CollectMoving moving;
     moving.out = &out;
+    moving.self = &body;
     const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
     broadphase.m_sets[0].collideTV(broadphase.m_sets[0].m_root, box, moving);
   }
@@ -396,7 +407,7 @@ void physics_detail::near_objects(const WorldImpl& I, BodyState& body, const btV
   }
   for (btCollisionObject* o : r.objects) {
     const btBroadphaseProxy* p = o->getBroadphaseHandle();
-    if (overlaps(p->m_aabbMin, p->m_aabbMax, lo, hi)) out.push_back(o);
+    if (overlaps(p->m_aabbMin, p->m_aabbMax, lo, hi) && mover_of(o) != &body) out.push_back(o);
   }
 }
 

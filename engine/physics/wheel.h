@@ -78,7 +78,9 @@ struct WheelHit {
   Collider* collider = nullptr;    // what the wheel stands on
 };
 
-class PhysicsWheel : public Component {
+// A car's step reads its wheels whole: starting each on a cache line keeps a wheel to six lines
+// instead of seven for about half of them.
+class alignas(64) PhysicsWheel : public Component {
  public:
   float radius = 0.35f;                 // m
   float mass = 40.0f;                   // kg (spin inertia 0.5 * mass * radius²)

@@ -151,8 +151,11 @@ const BodyState* moving_body(const btCollisionObject* o) {
     return static_cast<const ColliderState*>(o->getUserPointer())->body;
   return nullptr;
 }
+// A body's layer is read from its object when a pair is first looked at (seldom), so that the
+// step has nothing to refresh for it.
 int layer_of(const btCollisionObject* o) {
-  if (o->getUserIndex() == kBodyObject) return static_cast<const BodyState*>(o->getUserPointer())->layer;
+  if (o->getUserIndex() == kBodyObject)
+    return static_cast<const BodyState*>(o->getUserPointer())->owner->object().layer();
   if (o->getUserIndex() == kColliderObject)
     return static_cast<const ColliderState*>(o->getUserPointer())->layer;
   return 0;
@@ -358,6 +361,7 @@ void add_collider(PhysicsWorld& w, Collider& c) {
   WorldImpl& I = w.impl();
   s.registered = true;
   s.world = &w;
+  s.node = &c.object().node();
   s.id = I.next_id++;
   s.needs_attach = true;
   I.colliders.push_back(&s);
@@ -394,9 +398,12 @@ void add_body(PhysicsWorld& w, RigidBody& b) {
   WorldImpl& I = w.impl();
   s.in_world = true;
   s.world = &w;
+  s.node = &b.object().node();
+  s.node->track();
   s.shape_dirty = true;
   s.version = ~0ull;
   I.bodies.push_back(&s);
+  I.bodies_seen = 0;
   I.structure_dirty = true;
   // The colliders on its object and below it may now belong to this body; no other can (a
   // collider joins the nearest body above it). Marking every collider would rebuild each static
@@ -515,7 +522,9 @@ void attach(WorldImpl& I, ColliderState& s, BodyState* body) {
   if (body) {
     s.body = body;
     s.local = relative_pose(body->owner->object().node(), c);
-    s.version = n.hierarchy_version() - body->owner->object().node().hierarchy_version();
+    s.version = n.hierarchy_version() - body->node->hierarchy_version();
+    // Moving it (or a node between it and the body's) reshapes the body (sync_transforms).
+    n.track();
     if (!c.is_trigger()) {
       body->parts.push_back(&s);
       body->shape_dirty = true;
@@ -569,7 +578,6 @@ void rebuild_body(WorldImpl& I, BodyState& b) {
   btRigidBody& body = *b.body;
   if (body.isInWorld()) I.world.removeRigidBody(&body);
   ++I.query_epoch;
-  b.layer = rb.object().layer();
 
   // Centre of mass in the object's axes, metres.
   Vec3 com(0);
@@ -765,18 +773,18 @@ void sync_structure(WorldImpl& I) {
 // [SECTION] the step: moved nodes in, poses out
 // =============================================================================================
 
-void PhysicsWorld::sync_transforms() {
-  WorldImpl& I = *impl_;
-  if (I.synced && !I.structure_dirty) return;
-  ++I.query_epoch;
-  sync_structure(I);
+namespace {
+
+// Bodies whose nodes game code moved take the nodes' poses; colliders on children that game code
+// moved relative to their body reshape it.
+void sync_bodies(WorldImpl& I) {
+  bool rooted = true;
   for (BodyState* b : I.bodies) {
-    Node& n = b->owner->object().node();
-    b->layer = b->owner->object().layer();
-    // Colliders on children that game code moved relative to the body reshape it.
+    const Node& n = *b->node;
+    rooted = rooted && !n.parent();
     const std::uint64_t bv = n.hierarchy_version();
     for (ColliderState* p : b->parts)
-      if (p->owner->object().node().hierarchy_version() - bv != p->version) {
+      if (p->node != &n && p->node->hierarchy_version() - bv != p->version) {
         p->needs_attach = true;
         I.structure_dirty = true;
       }
@@ -795,6 +803,21 @@ void PhysicsWorld::sync_transforms() {
       I.world.updateSingleAabb(r->object.get());
     }
   }
+  // A part found moved is attached again below and compared again at the next sync.
+  I.bodies_seen = I.structure_dirty ? 0 : Node::tracked_changes();
+  I.bodies_rooted = rooted;
+}
+
+}  // namespace
+
+void PhysicsWorld::sync_transforms() {
+  WorldImpl& I = *impl_;
+  if (I.synced && !I.structure_dirty) return;
+  ++I.query_epoch;
+  sync_structure(I);
+  // The bodies' nodes and their colliders' are tracked (Node::track): while no tracked node has
+  // changed since every body last matched its node, none can differ now.
+  if (Node::tracked_changes() != I.bodies_seen) sync_bodies(I);
   // Static colliders are read again only when a watched node (one of theirs, or one above them)
   // has changed since the last time.
   const std::uint64_t watched = Node::watched_changes();
@@ -871,17 +894,22 @@ void PhysicsWorld::physics_step(float dt) {
         body.setLinearVelocity(btVector3(0, 0, 0));
         body.setAngularVelocity(btVector3(0, 0, 0));
         b->version = ~0ull;  // re-read the node
+        I.bodies_seen = 0;
         continue;
       }
     }
     Vec3 p;
     Quat q;
     object_pose(*b, p, q);
-    Node& n = rb.object().node();
+    Node& n = *b->node;
     n.set_position_and_rotation(p, q);
     b->version = n.hierarchy_version();
     for (ColliderState* r : b->riders) place_rider(*r);
   }
+  // The bodies matched their nodes before the step (nothing but the step ran since the sync), and
+  // each written node now has its body's pose: unless one body's node is below another's, they
+  // all still match.
+  I.bodies_seen = I.bodies_seen && I.bodies_rooted ? Node::tracked_changes() : 0;
   // Children of the bodies moved with them; the versions of static colliders below a body cannot
   // change this way (they would be part of the body).
   ++I.step;

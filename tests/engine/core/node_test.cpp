@@ -120,3 +120,42 @@ TEST(Node, CachedWorldPlacementFollowsEveryChangeAbove) {
     if (testing::Test::HasFailure()) FAIL() << "after: " << s.what;
   }
 }
+
+// Watching and tracking: a change of the node or of any node above it, also above it after it was
+// moved under another parent, shows in the count; a change of a node beside it or below it does not.
+TEST(Node, WatchedAndTrackedNodesCountTheChangesAboveThem) {
+  struct Kind {
+    const char* name;
+    void (Node::*mark)();
+    std::uint64_t (*count)();
+  };
+  for (const Kind& k : {Kind{"watched", &Node::watch, &Node::watched_changes},
+                        Kind{"tracked", &Node::track, &Node::tracked_changes}}) {
+    Engine e;
+    auto& top = e.create_object("Top");
+    auto& node = e.create_object("Node", &top);
+    auto& below = e.create_object("Below", &node);
+    auto& beside = e.create_object("Beside", &top);
+    auto& elsewhere = e.create_object("Elsewhere");
+    (node.node().*k.mark)();
+    struct Change {
+      const char* what;
+      std::function<void()> make;
+      bool counts;
+    };
+    const Change changes[] = {
+        {"the node", [&] { node.node().set_local_position(Vec3(1, 0, 0)); }, true},
+        {"the node above it", [&] { top.node().translate(Vec3(0, 1, 0)); }, true},
+        {"a node below it", [&] { below.node().translate(Vec3(0, 1, 0)); }, false},
+        {"a node beside it", [&] { beside.node().translate(Vec3(0, 1, 0)); }, false},
+        {"a node elsewhere", [&] { elsewhere.node().translate(Vec3(0, 1, 0)); }, false},
+        {"moving it under another parent", [&] { node.node().set_parent(&elsewhere.node()); }, true},
+        {"its new parent", [&] { elsewhere.node().translate(Vec3(0, 0, 1)); }, true},
+    };
+    for (const Change& c : changes) {
+      const std::uint64_t before = k.count();
+      c.make();
+      EXPECT_EQ(k.count() != before, c.counts) << k.name << ": " << c.what;
+    }
+  }
+}

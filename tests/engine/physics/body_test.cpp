@@ -158,6 +158,122 @@ TEST_F(BodyTest, ABodyMovedAfterAQueryStaysMoved) {
   }
 }
 
+// Whatever moves a body's node, or a collider's node on a body, the world meets the collider where
+// its node now is: a component moving a body after a query has brought the world up to date within
+// the same step, a plain parent carrying a body, a body whose node hangs below another moving body
+// (the lower one added first), a body put under a parent that then moves, and a collider moved on
+// its body.
+TEST_F(BodyTest, ColliderIsMetWhereItsNodeWentWhateverMovedIt) {
+  struct MoveAfterQuery : Component {
+    Node* target = nullptr;
+    Vec3 to{0};
+    void on_physics_step() override {
+      raycast(Vec3(0, 50, 0), Vec3(0, -1, 0), 10.0f);
+      if (target) target->set_position(to);
+      target = nullptr;
+    }
+  };
+  struct Case {
+    const char* name;
+    // Builds the scene and returns the collider to look for; `act` runs before each frame.
+    std::function<Collider&(std::function<void()>& act)> make;
+  };
+  auto floating = [&](SceneObject& o) -> RigidBody& {
+    auto& rb = o.add_component<RigidBody>();
+    rb.set_use_gravity(false);
+    return rb;
+  };
+  const Case cases[] = {
+      {"moved by a component after a query in the same step",
+       [&](std::function<void()>& act) -> Collider& {
+         SceneObject& o = e.create_object("Body");
+         o.node().set_position(Vec3(0, 10, 0));
+         Collider& c = o.add_component<BoxCollider>(Vec3(1));
+         floating(o);
+         auto& mover = e.create_object("Mover").add_component<MoveAfterQuery>();
+         int frame = 0;
+         act = [&mover, &o, frame]() mutable {
+           if (++frame % 3 == 0) {
+             mover.target = &o.node();
+             mover.to = Vec3(float(frame) * 5.0f, 10, 0);
+           }
+         };
+         return c;
+       }},
+      {"carried by a plain parent",
+       [&](std::function<void()>& act) -> Collider& {
+         SceneObject& parent = e.create_object("Parent");
+         SceneObject& o = e.create_object("Body", &parent);
+         o.node().set_local_position(Vec3(0, 10, 0));
+         Collider& c = o.add_component<BoxCollider>(Vec3(1));
+         floating(o);
+         act = [&parent] { parent.node().translate(Vec3(7, 0, 0)); };
+         return c;
+       }},
+      {"put under a parent that moves from then on",
+       [&](std::function<void()>& act) -> Collider& {
+         SceneObject& parent = e.create_object("Parent");
+         SceneObject& o = e.create_object("Body");
+         o.node().set_position(Vec3(0, 10, 0));
+         Collider& c = o.add_component<BoxCollider>(Vec3(1));
+         floating(o);
+         int frame = 0;
+         act = [&parent, &o, frame]() mutable {
+           if (++frame == 3) o.node().set_parent(&parent.node(), true);
+           if (frame > 3) parent.node().translate(Vec3(0, 0, 6));
+         };
+         return c;
+       }},
+      {"below another moving body",
+       [&](std::function<void()>& act) -> Collider& {
+         SceneObject& outer = e.create_object("Outer");
+         outer.node().set_position(Vec3(0, 3, 0));
+         SceneObject& inner = e.create_object("Inner", &outer);
+         inner.node().set_local_position(Vec3(0, 10, 0));
+         Collider& c = inner.add_component<BoxCollider>(Vec3(1));
+         floating(inner);
+         outer.add_component<BoxCollider>(Vec3(1));
+         floating(outer).set_velocity(Vec3(20, 0, 0));
+         act = [] {};
+         return c;
+       }},
+      {"moved on its body",
+       [&](std::function<void()>& act) -> Collider& {
+         SceneObject& o = e.create_object("Body");
+         o.node().set_position(Vec3(0, 10, 0));
+         o.add_component<BoxCollider>(Vec3(1));
+         SceneObject& part = e.create_object("Part", &o);
+         part.node().set_local_position(Vec3(0, 0, 3));
+         Collider& c = part.add_component<BoxCollider>(Vec3(1));
+         floating(o);
+         int frame = 0;
+         act = [&part, frame]() mutable {
+           if (++frame % 4 == 0) part.node().set_local_position(Vec3(float(frame % 8 == 0 ? 0 : 4), 0, 3));
+         };
+         return c;
+       }},
+  };
+  for (const Case& k : cases) {
+    std::function<void()> act;
+    Collider& c = k.make(act);
+    for (int i = 0; i < 12; ++i) {
+      act();
+      e.frame(kStep);
+      const Vec3 at = c.object().node().position();
+      RaycastHit hit;
+      ASSERT_TRUE(raycast(at + Vec3(0, 3, 0), Vec3(0, -1, 0), hit, 3.0f)) << k.name << ", frame " << i;
+      EXPECT_EQ(hit.collider, &c) << k.name << ", frame " << i;
+      EXPECT_NEAR(hit.point.y, at.y + 0.5f, 0.05f) << k.name << ", frame " << i;
+      const RigidBody& rb = *c.attached_rigidbody();
+      EXPECT_LT(glm::length(rb.position() - rb.object().node().position()), 1e-3f) << k.name << ", frame " << i;
+    }
+    SceneObject* root = &c.object();
+    while (root->parent()) root = root->parent();
+    engine::destroy(*root);
+    e.frame(kStep);
+  }
+}
+
 TEST_F(BodyTest, BadInputIsRefusedWithAMessage) {
   RigidBody& rb = box(Vec3(0, 0.5f, 0));
   run(0.2f);

@@ -288,13 +288,20 @@ TEST_F(ContactTest, CollisionEnterGivesTheImpactSpeedAndNormal) {
 
 TEST_F(ContactTest, LayerMatrixSeparatesLayers) {
   PhysicsWorld::of(e).set_layers_collide(0, 5, false);
-  SceneObject& ghost = e.create_object("Ghost");
-  ghost.set_layer(5);
-  ghost.node().set_position(Vec3(0, 2, 0));
-  ghost.add_component<BoxCollider>(Vec3(1));
-  ghost.add_component<RigidBody>();
-  for (int i = 0; i < 100; ++i) e.frame(kStep);
-  EXPECT_LT(ghost.node().position().y, -1.0f) << "layer 5 must fall through the ground on layer 0";
+  // The layer set before the body joins the world, or after it has been falling for a while.
+  for (bool later : {false, true}) {
+    SceneObject& ghost = e.create_object("Ghost");
+    if (!later) ghost.set_layer(5);
+    ghost.node().set_position(Vec3(later ? 10.0f : 0.0f, 6, 0));
+    ghost.add_component<BoxCollider>(Vec3(1));
+    ghost.add_component<RigidBody>();
+    for (int i = 0; i < 150; ++i) {
+      if (i == 10) ghost.set_layer(5);
+      e.frame(kStep);
+    }
+    EXPECT_LT(ghost.node().position().y, -1.0f)
+        << "layer 5 must fall through the ground on layer 0" << (later ? " (set late)" : "");
+  }
 }
 
 TEST_F(ContactTest, QueriesFindFirstAndAllHitsThroughTheMask) {
