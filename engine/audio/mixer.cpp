@@ -132,8 +132,8 @@ void AudioMixer::remove_source(AudioSource* s) {
 }
 void AudioMixer::list_playing(AudioSource* s) {
   if (s->listed_ || !s->registered_) return;
-  if (!playing_.empty() && playing_.back().order > s->order_) playing_unsorted_ = true;
-  playing_.push_back(Listed{s->order_, s, &s->node(), s->id_, {}, false, !s->filters_.empty()});
+  if (!playing_.empty() && playing_.back().source->order_ > s->order_) playing_unsorted_ = true;
+  playing_.push_back(Listed{s, &s->node(), s->id_, {}, false, !s->filters_.empty()});
   s->listed_ = true;
 }
 void AudioMixer::add_listener(AudioListener* l) {
@@ -210,7 +210,8 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
   // The playing list in the order of sources_: which voices the cap drops, and the order the
   // voices are built in, are those of a walk over every source.
   if (playing_unsorted_) {
-    std::sort(playing_.begin(), playing_.end(), [](const Listed& a, const Listed& b) { return a.order < b.order; });
+    std::sort(playing_.begin(), playing_.end(),
+              [](const Listed& a, const Listed& b) { return a.source->order_ < b.source->order_; });
     playing_unsorted_ = false;
   }
   std::size_t kept = 0;

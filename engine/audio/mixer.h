@@ -165,19 +165,18 @@ class AudioMixer : public System {
   float bus_gains_[kBusCount] = {1.0f, 1.0f, 1.0f, 1.0f};
   bool paused_ = false;
   std::vector<AudioSource*> sources_;
-  // The registered sources that play, in registration order (the order of sources_), each with
-  // its registration number. The snapshot walks only these: a city of cars has thousands of
-  // silent sources, and reading each one every frame costs more than all the playing ones.
-  // A source joins when it starts playing or is registered playing; the snapshot drops the ones
-  // it finds stopped, and remove_source those that leave.
+  // The registered sources that play, in registration order (the order of sources_). The
+  // snapshot walks only these: a city of cars has thousands of silent sources, and reading each
+  // one every frame costs more than all the playing ones. A source joins when it starts playing
+  // or is registered playing; the snapshot drops the ones it finds stopped, and remove_source
+  // those that leave.
   // Each entry keeps beside the source what the snapshot needs of it that game code never
   // changes, and the motion it tracks, so that a frame reads one line of the source (see
-  // AudioSource::volume) and its node. The node is the source's object's own (it lives as long
+  // AudioSource::volume) and one of its node. The node is the source's object's own (it lives as long
   // as the object, re-parenting moves no node), and the entry goes before the source does:
   // remove_source takes it out when the source is disabled, its object switched off or either
   // destroyed.
   struct Listed {
-    std::uint64_t order;
     AudioSource* source;
     const Node* node;
     std::uint64_t id;
