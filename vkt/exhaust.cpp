@@ -30,11 +30,23 @@ void VKT_Exhaust::on_physics_step() {
 void VKT_Exhaust::on_late_frame() {
   VKT_CarState* car = car_.get();
   if (!car) return;
+  // Each system is written only when what it is given changes (the throttle mostly holds, the
+  // flame is mostly dark): a late frame of a city's cars then leaves their particle systems' lines
+  // alone. A system stops while it has nothing to emit, so that it rests once its particles are
+  // gone, and plays again (which wakes it) the moment it has: emission starts on the frame it did.
   if (engine::ParticleSystem* s = smoke.get()) {
-    s->rate = SmokeRate(*car);
-    s->emission_enabled = s->rate > 0.0f;
+    const float rate = SmokeRate(*car);
     const float gas = car->engineRunning ? clamp01(car->_gasInput()) : 0.0f;
-    s->speed = engine::lerp(minSmokeSpeed, maxSmokeSpeed, gas) * (car->engineRunning ? car->_boostInput() : 1.0f);
+    const float speed =
+        engine::lerp(minSmokeSpeed, maxSmokeSpeed, gas) * (car->engineRunning ? car->_boostInput() : 1.0f);
+    if (smokeGiven_.system != s || rate != smokeGiven_.rate || speed != smokeGiven_.speed) {
+      smokeGiven_ = {s, rate, speed};
+      s->rate = rate;
+      s->emission_enabled = rate > 0.0f;
+      s->speed = speed;
+      if (!s->emission_enabled) s->stop();
+      else if (!s->playing()) s->play();
+    }
   }
   const bool on = FlameOn(*car) || (cutSeen_ && car->useExhaustFlame && car->engineRunning);
   cutSeen_ = false;
@@ -43,8 +55,12 @@ void VKT_Exhaust::on_late_frame() {
       f->play();
       f->emit(flameBurst);
     }
-    f->rate = flameRate;
-    f->emission_enabled = on;
+    if (on || flameGiven_.system != f || flameRate != flameGiven_.rate) {
+      flameGiven_ = {on ? nullptr : f, flameRate, 0.0f};  // a burning flame is given its rate every frame
+      f->rate = flameRate;
+      f->emission_enabled = on;
+      if (!on) f->stop();
+    }
   }
   flaming_ = on;
 }

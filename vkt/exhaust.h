@@ -11,6 +11,8 @@
 //           for as long as it lasts; dark otherwise. A cut that starts and ends between two frames
 //           still shows for one frame.
 // It reads the car's state only (VKT_CarState among its parents), at the end of every frame.
+// A system is given its rate and speed only when they change, and is stopped while it has nothing
+// to emit (it then rests once its last particles are gone) and played again the moment it has.
 //
 // VKT_OneShotParticles ends a particle system's play after `duration` seconds: the engine's
 // particle systems play until stopped, and a spark must finish so that it can fire again.
@@ -55,6 +57,13 @@ class VKT_Exhaust : public engine::Behaviour {
   engine::Ref<VKT_CarState> car_;
   bool cutSeen_ = false;   // a physics step since the last frame had the gas cut
   bool flaming_ = false;
+  // What a particle system was last given here (system empty: nothing yet, or give it again; a
+  // Ref, so that a new system made where a destroyed one was is given everything).
+  struct Given {
+    engine::Ref<engine::ParticleSystem> system;
+    float rate = 0.0f, speed = 0.0f;
+  };
+  Given smokeGiven_, flameGiven_;
 };
 
 class VKT_OneShotParticles : public engine::Behaviour {

@@ -91,6 +91,7 @@ void VKT_LampBank::Add(VKT_Light& lamp) {
   // already shown).
   lamps_.push_back(Lamp{lamp.lightType, lamp.tailShare, lamp.blinkPeriod, -1.0f});
   shows_.push_back(&lamp);
+  shownKey_ = kNoKey;
   if (!enabled()) set_enabled(true);
 }
 
@@ -109,9 +110,20 @@ void VKT_LampBank::on_start() {
   if (lamps_.empty()) set_enabled(false);
 }
 
+// What the brightness of every lamp of the car depends on besides the indicators' timer, packed:
+// while it holds and no indicator blinks, every lamp shows what it showed last frame.
+unsigned VKT_LampBank::StateKey(VKT_CarState& car) {
+  return (car.lowBeamHeadLightsOn ? 1u : 0u) | (car.highBeamHeadLightsOn ? 2u : 0u) |
+         (car._brakeInput() >= 0.1f ? 4u : 0u) | (car.direction == -1 ? 8u : 0u) |
+         (static_cast<unsigned>(car.indicatorsOn) << 4);
+}
+
 void VKT_LampBank::on_late_frame() {
   VKT_CarState* car = car_.get();
   if (!car) return;
+  const unsigned key = StateKey(*car);
+  if (key == shownKey_ && car->indicatorsOn == VKT_CarState::IndicatorsOn::Off) return;
+  shownKey_ = key;
   for (std::size_t i = 0; i < lamps_.size(); ++i) {
     Lamp& l = lamps_[i];
     const float b = VKT_Light::Brightness(*car, l.type, l.tailShare, l.blinkPeriod);

@@ -86,7 +86,8 @@ class VKT_Light : public engine::Behaviour {
 // VKT_LampBank: every enabled lamp of one car, updated once per frame at the end of the frame
 // (after the controller's inputs and gear changes of that frame). It holds, for each lamp, what
 // the brightness needs, side by side, so that a frame reads the car's state once and touches a
-// lamp only when its brightness changed. It switches itself off while it holds no lamp.
+// lamp only when its brightness changed; while the car's lamp switches, pedals and gear hold and
+// no indicator blinks it reads no lamp at all. It switches itself off while it holds no lamp.
 class VKT_LampBank : public engine::Behaviour {
  public:
   // The bank on the car's object, made there when there is none.
@@ -108,7 +109,12 @@ class VKT_LampBank : public engine::Behaviour {
     float tailShare, blinkPeriod;
     float shown;  // the brightness last shown
   };
+  static unsigned StateKey(VKT_CarState& car);
+  static constexpr unsigned kNoKey = ~0u;
   engine::Ref<VKT_CarState> car_;
+  // The car's state key (StateKey) the lamps were last brought up to date for; kNoKey once a
+  // lamp has joined. While it holds and no indicator blinks a frame reads no lamp.
+  unsigned shownKey_ = kNoKey;
   std::vector<Lamp> lamps_;
   std::vector<VKT_Light*> shows_;  // each removes itself when disabled or destroyed
 };

@@ -85,6 +85,7 @@ bool generate(const float* s, std::int64_t len, bool loop, double& pos, double s
 AudioMixer::AudioMixer(Engine& engine) : engine_(engine) {
   for (Snapshot& b : buffers_) {
     b.voices.reserve(kMaxVoices);
+    b.filters.reserve(kMaxVoices * AudioFilter::kMaxPerSource);
     b.clips.reserve(kMaxVoices);
   }
   voices_.reserve(kMaxVoices);
@@ -115,7 +116,6 @@ void AudioMixer::set_paused(bool paused) { paused_ = paused; }
 void AudioMixer::add_source(AudioSource* s) {
   if (std::find(sources_.begin(), sources_.end(), s) != sources_.end()) return;
   if (s->id_ == 0) s->id_ = next_id_++;
-  s->has_last_position_ = false;
   s->order_ = next_order_++;
   s->registered_ = true;
   sources_.push_back(s);
@@ -132,8 +132,8 @@ void AudioMixer::remove_source(AudioSource* s) {
 }
 void AudioMixer::list_playing(AudioSource* s) {
   if (s->listed_ || !s->registered_) return;
-  if (!playing_.empty() && playing_.back().order > s->order_) playing_unsorted_ = true;
-  playing_.push_back(Listed{s->order_, s});
+  if (!playing_.empty() && playing_.back().source->order_ > s->order_) playing_unsorted_ = true;
+  playing_.push_back(Listed{s, &s->node(), s->id_, {}, false, !s->filters_.empty()});
   s->listed_ = true;
 }
 void AudioMixer::add_listener(AudioListener* l) {
@@ -188,6 +188,7 @@ void AudioMixer::publish_at(float dt) {
 
 void AudioMixer::advance_and_build(Snapshot& out, float dt) {
   out.voices.clear();
+  out.filters.clear();
   // out.clips is overwritten in place and cut to length at the end rather than emptied: a slot
   // that already holds the same clip (the usual case, frame after frame) is left alone, which
   // spares two reference-count updates per voice.
@@ -209,29 +210,32 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
   // The playing list in the order of sources_: which voices the cap drops, and the order the
   // voices are built in, are those of a walk over every source.
   if (playing_unsorted_) {
-    std::sort(playing_.begin(), playing_.end(), [](const Listed& a, const Listed& b) { return a.order < b.order; });
+    std::sort(playing_.begin(), playing_.end(),
+              [](const Listed& a, const Listed& b) { return a.source->order_ < b.source->order_; });
     playing_unsorted_ = false;
   }
   std::size_t kept = 0;
   for (std::size_t k = 0; k < playing_.size(); ++k) {
-    AudioSource* src = playing_[k].source;
+    Listed& entry = playing_[k];
+    AudioSource* src = entry.source;
     // A silent source costs nothing: it leaves the list, and its motion is tracked again from
     // the frame it plays (its first frame hears no doppler shift).
     if (!src->playing_) {
-      src->has_last_position_ = false;
       src->listed_ = false;
       continue;
     }
-    playing_[kept++] = playing_[k];
-    const Vec3 p = src->node().position();
-    if (!src->has_last_position_) {
-      src->has_last_position_ = true;
-      src->last_position_ = p;
-      src->velocity_ = Vec3{0, 0, 0};
+    Listed& e = playing_[kept++];
+    if (&e != &entry) e = entry;
+    // The source's own placement is worked out without being kept: its car moves before the
+    // next frame, and keeping it would write another line of the node for nothing.
+    const Vec3 p = e.node->read_position();
+    Vec3 velocity{0, 0, 0};
+    if (!e.has_last_position) {
+      e.has_last_position = true;
+      e.last_position = p;
     } else {
-      src->velocity_ = track(src->last_position_, p, dt);
+      velocity = track(e.last_position, p, dt);
     }
-    if (!src->playing_) continue;
     if (!src->clip_ || src->clip_->empty()) {
       src->stop();
       continue;
@@ -256,7 +260,7 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
         if (level > 0.0f) {
           const Vec3 towards_listener = -d / dist;
           const float lim = 0.9f * kSpeedOfSound;
-          const float vs = clamp(glm::dot(src->velocity_, towards_listener) * level, -lim, lim);
+          const float vs = clamp(glm::dot(velocity, towards_listener) * level, -lim, lim);
           const float vl = clamp(glm::dot(listener_velocity_, towards_listener) * level, -lim, lim);
           doppler = clamp((kSpeedOfSound - vl) / (kSpeedOfSound - vs), 0.5f, 2.0f);
         }
@@ -284,7 +288,7 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
       continue;
     }
     VoiceParams& v = out.voices.emplace_back();
-    v.id = src->id_;
+    v.id = e.id;
     v.generation = src->generation_;
     v.clip = &clip;
     // With a device the audio thread reads the samples, so they are made here, on the main
@@ -297,32 +301,39 @@ void AudioMixer::advance_and_build(Snapshot& out, float dt) {
     v.step = rate * clip.sample_rate() / kSampleRate;
     v.gain_l = gain * std::min(1.0f, 1.0f - pan);
     v.gain_r = gain * std::min(1.0f, 1.0f + pan);
-    bool stale = src->filters_stale_;
-    for (const auto& r : src->filters_) stale = stale || !r;
-    if (stale) {
-      src->filters_.clear();
-      src->designed_.clear();
-      for (AudioFilter* f : src->object().get_components<AudioFilter>()) src->filters_.emplace_back(f);
-      src->designed_.resize(src->filters_.size());
-      src->filters_stale_ = false;
-    }
-    for (std::size_t i = 0; i < src->filters_.size(); ++i) {
-      AudioFilter* f = src->filters_[i].get();
-      if (v.filter_count >= AudioFilter::kMaxPerSource) break;
-      if (!f->enabled()) continue;
-      // The design is a pure function of these three; a NaN cutoff never compares equal and so
-      // is designed (as the identity) every time.
-      AudioSource::DesignedFilter& d = src->designed_[i];
-      const bool high = f->high_pass();
-      if (!(d.designed && d.cutoff_hz == f->cutoff_hz && d.resonance_q == f->resonance_q && d.high_pass == high)) {
-        d.coeffs = high ? design_high_pass(f->cutoff_hz, f->resonance_q, kSampleRate)
-                        : design_low_pass(f->cutoff_hz, f->resonance_q, kSampleRate);
-        d.cutoff_hz = f->cutoff_hz;
-        d.resonance_q = f->resonance_q;
-        d.high_pass = high;
-        d.designed = true;
+    v.first_filter = static_cast<std::uint16_t>(out.filters.size());
+    // A source that had no filters at its last look-up has none until a filter on its object is
+    // made or destroyed, which marks it stale: its filter list is not read.
+    if (e.filtered || src->filters_stale_) {
+      bool stale = src->filters_stale_;
+      for (const auto& r : src->filters_) stale = stale || !r;
+      if (stale) {
+        src->filters_.clear();
+        src->designed_.clear();
+        for (AudioFilter* f : src->object().get_components<AudioFilter>()) src->filters_.emplace_back(f);
+        src->designed_.resize(src->filters_.size());
+        src->filters_stale_ = false;
+        e.filtered = !src->filters_.empty();
       }
-      v.filters[v.filter_count++] = d.coeffs;
+      for (std::size_t i = 0; i < src->filters_.size(); ++i) {
+        AudioFilter* f = src->filters_[i].get();
+        if (v.filter_count >= AudioFilter::kMaxPerSource) break;
+        if (!f->enabled()) continue;
+        // The design is a pure function of these three; a NaN cutoff never compares equal and so
+        // is designed (as the identity) every time.
+        AudioSource::DesignedFilter& d = src->designed_[i];
+        const bool high = f->high_pass();
+        if (!(d.designed && d.cutoff_hz == f->cutoff_hz && d.resonance_q == f->resonance_q && d.high_pass == high)) {
+          d.coeffs = high ? design_high_pass(f->cutoff_hz, f->resonance_q, kSampleRate)
+                          : design_low_pass(f->cutoff_hz, f->resonance_q, kSampleRate);
+          d.cutoff_hz = f->cutoff_hz;
+          d.resonance_q = f->resonance_q;
+          d.high_pass = high;
+          d.designed = true;
+        }
+        out.filters.push_back(d.coeffs);
+        ++v.filter_count;
+      }
     }
     if (clip_count < out.clips.size()) {
       if (out.clips[clip_count] != src->clip_) out.clips[clip_count] = src->clip_;
@@ -420,8 +431,10 @@ void AudioMixer::render_block(float* o, int n) {
       continue;
     }
     if (!generate(v.samples, p.length, p.loop, v.pos, p.step, x, n)) v.ended = true;
-    for (int f = 0; f < p.filter_count; ++f)
-      if (!p.filters[f].identity()) biquad_run(p.filters[f], v.state[f], x, n);
+    for (int f = 0; f < p.filter_count; ++f) {
+      const BiquadCoeffs& c = s->filters[p.first_filter + static_cast<std::size_t>(f)];
+      if (!c.identity()) biquad_run(c, v.state[f], x, n);
+    }
     float gl = v.gain_l, gr = v.gain_r;
     const float dl = (p.gain_l - gl) * inv_n, dr = (p.gain_r - gr) * inv_n;
     for (int k = 0; k < n; ++k) {

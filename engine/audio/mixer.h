@@ -117,24 +117,26 @@ class AudioMixer : public System {
   void add_listener(AudioListener* l);
   void remove_listener(AudioListener* l);
 
-  // What the mixer needs of one playing source; filled on the main thread.
+  // What the mixer needs of one playing source; filled on the main thread. One cache line: the
+  // filters' coefficients, which most voices have none of, sit in the snapshot's own array.
   struct VoiceParams {
     std::uint64_t id = 0;
-    std::uint32_t generation = 0;
     const AudioClip* clip = nullptr;  // kept alive by the snapshot
     const float* samples = nullptr;   // null while a clip made on first use is not made yet
     std::int64_t length = 0;    // samples
-    bool loop = false;
     double head = 0.0;          // play head at publication, clip samples
     double step = 0.0;          // clip samples per output sample (rate ratio, pitch, doppler)
     float gain_l = 0.0f, gain_r = 0.0f;
-    int filter_count = 0;
-    BiquadCoeffs filters[AudioFilter::kMaxPerSource];
+    std::uint32_t generation = 0;
+    std::uint16_t first_filter = 0;  // the voice's filters: Snapshot::filters[first_filter ..)
+    std::uint8_t filter_count = 0;
+    bool loop = false;
   };
 
  private:
   struct Snapshot {
     std::vector<VoiceParams> voices;  // sorted by id
+    std::vector<BiquadCoeffs> filters;  // every voice's filters, each voice's together
     std::vector<AudioClipPtr> clips;  // keeps the clips alive while the audio thread reads them
     float master = 1.0f;
     bool paused = false;
@@ -163,14 +165,24 @@ class AudioMixer : public System {
   float bus_gains_[kBusCount] = {1.0f, 1.0f, 1.0f, 1.0f};
   bool paused_ = false;
   std::vector<AudioSource*> sources_;
-  // The registered sources that play, in registration order (the order of sources_), each with
-  // its registration number. The snapshot walks only these: a city of cars has thousands of
-  // silent sources, and reading each one every frame costs more than all the playing ones.
-  // A source joins when it starts playing or is registered playing; the snapshot drops the ones
-  // it finds stopped, and remove_source those that leave.
+  // The registered sources that play, in registration order (the order of sources_). The
+  // snapshot walks only these: a city of cars has thousands of silent sources, and reading each
+  // one every frame costs more than all the playing ones. A source joins when it starts playing
+  // or is registered playing; the snapshot drops the ones it finds stopped, and remove_source
+  // those that leave.
+  // Each entry keeps beside the source what the snapshot needs of it that game code never
+  // changes, and the motion it tracks, so that a frame reads one line of the source (see
+  // AudioSource::volume) and one of its node. The node is the source's object's own (it lives as long
+  // as the object, re-parenting moves no node), and the entry goes before the source does:
+  // remove_source takes it out when the source is disabled, its object switched off or either
+  // destroyed.
   struct Listed {
-    std::uint64_t order;
     AudioSource* source;
+    const Node* node;
+    std::uint64_t id;
+    Vec3 last_position{0, 0, 0};  // where the source was at the last snapshot
+    bool has_last_position = false;  // false: its motion is tracked from the next snapshot
+    bool filtered = false;  // the source had filters at its last look-up
   };
   std::vector<Listed> playing_;
   bool playing_unsorted_ = false;  // a source joined out of registration order

@@ -45,7 +45,11 @@ class AudioFilter;
 
 class AudioSource : public Component {
  public:
-  float volume = 1.0f;         // 0..1; clamped, NaN is silent
+  // What the mixer reads of a playing source every frame fills the cache line that starts here:
+  // these tuning values, then the clip, the play head and the flags below (private). The rest of
+  // the source, and its Component part, are read only when it registers, starts or changes its
+  // filters (a city of cars has a thousand sources playing, each read once a frame).
+  alignas(64) float volume = 1.0f;  // 0..1; clamped, NaN is silent
   float pitch = 1.0f;          // playback rate, 1 = as recorded; 0 holds the play head and is
                                // silent; negative or NaN reads as 0; capped at 8
   bool loop = false;
@@ -83,26 +87,27 @@ class AudioSource : public Component {
 
  private:
   friend class AudioMixer;
+  friend class AudioFilter;
+  // --- the rest of the mixer's line (see volume) ---
   AudioClipPtr clip_;
   double head_ = 0.0;          // play head in clip samples
   bool playing_ = false;
   bool fresh_ = false;         // started this frame: the head starts moving next frame
+  // The filters below are looked up again at the next snapshot (a filter was created on the
+  // object or destroyed).
+  bool filters_stale_ = true;
   std::uint32_t generation_ = 0;  // grows on every play() / set_time(): the mixer jumps
+  // --- read on registration and when playing starts ---
   std::uint64_t id_ = 0;       // mixer voice id, given at registration
   AudioMixer* mixer_ = nullptr;
   bool registered_ = false;    // in the mixer's sources (enabled on an active object)
   bool listed_ = false;        // in the mixer's playing list
   std::uint64_t order_ = 0;    // registration order, given by the mixer
   void playing_started();      // tells the mixer when play() starts a registered source
-  Vec3 last_position_{0, 0, 0};
-  Vec3 velocity_{0, 0, 0};
-  bool has_last_position_ = false;
   // The filters on this source's object, looked up again only after a filter was created on it
   // or destroyed (AudioFilter tells the sources on its object; a search every frame of every
   // source is the mixer's largest cost otherwise).
-  friend class AudioFilter;
   std::vector<Ref<AudioFilter>> filters_;
-  bool filters_stale_ = true;
   // The coefficients last designed for each filter in filters_ (same index), with the settings
   // they were designed for: a filter whose cutoff, resonance and kind are unchanged reuses them
   // instead of being designed again every frame. Emptied whenever filters_ is looked up again.

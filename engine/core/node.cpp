@@ -87,6 +87,15 @@ Vec3 Node::position() const {
   return Vec3(world_[3]);
 }
 
+Vec3 Node::read_position() const {
+  if (!parent_) return local_position_;
+  if (world_fresh()) return Vec3(world_[3]);
+  // As update_world() works out the translation, operation for operation.
+  parent_->ensure_world();
+  const glm::mat3 pm(parent_->world_);
+  return pm * local_position_ + Vec3(parent_->world_[3]);
+}
+
 Quat Node::rotation() const {
   if (!parent_) return local_rotation_;
   ensure_world();

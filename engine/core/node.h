@@ -31,6 +31,10 @@ class alignas(64) Node {
 
   // --- world placement ---
   Vec3 position() const;
+  // The same position, worked out without keeping this node's world placement (its parent's is
+  // kept, as position() keeps it): for a node read once a frame under a parent that moves every
+  // step (a car's sound), whose kept placement would be stale at the next read anyway.
+  Vec3 read_position() const;
   Quat rotation() const;
   Vec3 lossy_scale() const;
   void set_position(const Vec3& p);

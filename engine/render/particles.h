@@ -20,18 +20,36 @@ class ParticleSystem : public Component {
     float lifetime = 1.0f;
   };
 
-  bool emission_enabled = true;
-  bool play_on_awake = true;
-  bool looping = true;
+  // What a frame reads of a system, its particles' array aside, fills the cache line that starts
+  // here (with the private fields beside them); the looks below are read when drawing.
+  alignas(64) bool emission_enabled = true;
+
+ private:
+  bool playing_ = false;
+
+ public:
   float rate = 20.0f;           // particles per second while emitting
+  float gravity = 9.81f;        // metres per second squared, downwards
+
+ private:
+  float carry_ = 0.0f;
+  std::vector<Particle> particles_;
+
+ public:
   float lifetime = 0.6f;        // seconds
   float speed = 3.0f;           // metres per second at birth
   float spread = 0.5f;          // 0 a line, 1 a half sphere
-  float gravity = 9.81f;        // metres per second squared, downwards
+
+ private:
+  unsigned seed_ = 12345u;
+
+ public:
+  std::size_t max_particles = 200;
+  bool play_on_awake = true;
+  bool looping = true;
   float size = 0.08f;           // metres
   Vec4 start_color{1, 0.8f, 0.3f, 1};
   Vec4 end_color{1, 0.2f, 0.0f, 0};
-  std::size_t max_particles = 200;
 
   // Also wakes whatever rests on the object (a one-shot timer watching this system).
   void play();
@@ -50,10 +68,6 @@ class ParticleSystem : public Component {
 
  private:
   void spawn_one();
-  std::vector<Particle> particles_;
-  float carry_ = 0.0f;
-  bool playing_ = false;
-  unsigned seed_ = 12345u;
 };
 
 class Text3D : public Component {

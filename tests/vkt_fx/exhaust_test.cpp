@@ -45,6 +45,9 @@ TEST_F(Exhaust, FlamesOnlyWhileTheLimiterCutsTheGas) {
   EXPECT_FALSE(exhaust().flaming());
   EXPECT_EQ(flame.alive_count(), 0u);
 
+  // Rested again once the last flames died out.
+  EXPECT_TRUE(flame.resting());
+
   // A car without exhaust flames: the limiter still cuts, nothing burns.
   car->useExhaustFlame = false;
   cut = 0;
@@ -85,6 +88,37 @@ TEST_F(Exhaust, SmokeFollowsTheThrottleAndStopsWithTheEngine) {
   EXPECT_FALSE(smoke.emission_enabled);
   EXPECT_EQ(smoke.alive_count(), 0u);
   EXPECT_FALSE(exhaust().flaming());
+}
+
+// A system with nothing to emit and nothing alive rests (no frame calls), and comes back the
+// moment it has something again: the smoke when the engine starts, the flame at a cut (its burst
+// on that very frame is checked above, from rest).
+TEST_F(Exhaust, IdleSystemsRestAndComeBackWhenThereIsSomethingToEmit) {
+  engine::ParticleSystem& smoke = *exhaust().smoke;
+  engine::ParticleSystem& flame = *exhaust().flame;
+  ASSERT_TRUE(car->engineRunning);
+  run(0.5f);
+  EXPECT_FALSE(smoke.resting());
+  EXPECT_TRUE(flame.resting()) << "a dark flame with nothing alive";
+
+  car->SetEngine(false);
+  run(2.0f);  // longer than the smoke's 1.1 s lifetime
+  EXPECT_EQ(smoke.alive_count(), 0u);
+  EXPECT_TRUE(smoke.resting());
+
+  car->SetEngine(true);
+  const int limit = frames(3.0f);
+  int f = 0;
+  while (f < limit && smoke.alive_count() == 0) {
+    step();
+    ++f;
+    // Emission on after a frame means a frame call in the next: a resting system would miss it.
+    ASSERT_FALSE(smoke.emission_enabled && smoke.resting()) << "frame " << f;
+  }
+  EXPECT_TRUE(car->engineRunning);
+  EXPECT_GT(smoke.alive_count(), 0u) << "no smoke " << limit << " frames after the engine started";
+  EXPECT_FALSE(smoke.resting());
+  EXPECT_TRUE(smoke.emission_enabled);
 }
 
 }  // namespace

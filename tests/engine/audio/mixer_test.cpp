@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -377,6 +378,47 @@ TEST_F(Mixer, OnlyThePlayingSourcesAreWalked) {
   EXPECT_EQ(m.listed_count(), 0u);
   frame();
   EXPECT_EQ(m.published_voice_count(), 0);
+}
+
+// The mixer keeps each playing source's node beside it: the source must still be heard where
+// its object is after the parents above it move or change, and leave the mix with them.
+TEST_F(Mixer, APlayingSourceIsHeardWhereItsObjectIsWhateverHappensAboveIt) {
+  // Level 0.5, min 5 m, max 50 m, straight ahead: gain 1 at 5 m, 0.5 at 27.5 m, 0 at 50 m.
+  listener();
+  SceneObject& first = e.create_object("first parent");
+  SceneObject& second = e.create_object("second parent");
+  second.node().set_position({0, 0, 22.5f});
+  AudioSource& s = source(level(0.5f), {0, 0, 27.5f}, 5, 50);
+  s.object().node().set_parent(&first.node(), true);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    float gain;
+  } steps[] = {
+      {"under the first parent, which stands at the origin", [] {}, 0.5f},
+      {"the parent moves", [&] { first.node().set_position({0, 0, -22.5f}); }, 1.0f},
+      {"under the second parent, keeping its local place (27.5 + 22.5 = 50 m)",
+       [&] { s.object().node().set_parent(&second.node(), false); }, 0.0f},
+      {"the old parent moves back (nothing follows)", [&] { first.node().set_position({0, 0, 0}); }, 0.0f},
+      {"the new parent moves to the origin", [&] { second.node().set_position({0, 0, 0}); }, 0.5f},
+      {"the new parent turns half round (the source goes behind: still 27.5 m)",
+       [&] { second.node().set_rotation(euler(0, 180, 0)); }, 0.5f},
+      {"the source itself moves in", [&] { s.object().node().set_local_position({0, 0, 5}); }, 1.0f},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.change();
+    frame();
+    const auto out = render(m, 512);  // past the one-block ramp to the new gain
+    EXPECT_NEAR(out[2 * 300], 0.5f * st.gain, 1e-4f);
+  }
+  // The parent goes, and the source with it, while it plays.
+  e.destroy(second);
+  frame();
+  EXPECT_EQ(m.listed_count(), 0u);
+  frame();
+  EXPECT_EQ(m.published_voice_count(), 0);
+  EXPECT_FLOAT_EQ(render(m, 512)[2 * 300], 0.0f);
 }
 
 TEST_F(Mixer, RecordsTheRunToAWavFile) {

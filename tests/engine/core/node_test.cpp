@@ -111,6 +111,10 @@ TEST(Node, CachedWorldPlacementFollowsEveryChangeAbove) {
     (void)leaf.node().position();
     (void)mid.node().inverse_transform_point({0, 0, 0});
     s.change();
+    // Worked out without being kept, the same position to the last bit, the cache stale or not.
+    const Vec3 read_stale = leaf.node().read_position();
+    EXPECT_EQ(read_stale, leaf.node().position());
+    EXPECT_EQ(leaf.node().read_position(), leaf.node().position());
     const Mat4 want = by_hand(leaf.node());
     expect_near(leaf.node().position(), Vec3(want[3]));
     expect_near(leaf.node().forward(), glm::normalize(Vec3(want[2])));
