@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -139,18 +140,13 @@ class VKT_CarControllerV3 : public VKT_CarState {
   float clutchInertia = 0.25f;          // first-gear clutch slip at standstill
   bool changingGear = false;
   bool autoGenerateGearCurves = true, autoGenerateTargetSpeedsForChangingGear = true;
+  // Filled by SetTorqueCurves from maxspeed, totalGears and gearShiftingThreshold whenever one of
+  // them changes; the shift speeds only with autoGenerateTargetSpeedsForChangingGear (otherwise
+  // they are the template's, and may be set at any time).
   std::vector<float> maxSpeedForGear;     // top speed per gear, km/h (totalGears entries)
   std::vector<float> targetSpeedForGear;  // upshift speed per gear, km/h (totalGears - 1 entries)
-  bool useFuelConsumption = false;
-  float fuelConsumptionRate = 0.1f;      // litres per second at 10000 rpm
-  bool useEngineHeat = false;
-  float engineHeat = 15.0f;              // degrees, 15..120
-  float engineCoolingWaterThreshold = 60.0f;
-  float engineHeatRate = 1.0f, engineCoolRate = 1.0f;
-  bool useTurbo = false;
-  float NoSConsumption = 25.0f;          // reserve per second of boost
-  float NoSRegenerateTime = 10.0f;       // seconds since boost was last used
-  float turboBoost = 0.0f;               // turbo pressure 0..30
+  bool useFuelConsumption = false, useEngineHeat = false, useTurbo = false;
+  // Their rates and state: "Driving configuration, continued" below.
 
   // ---------------------------------------------------------------------------------------------
   // Driver inputs and engine state
@@ -178,11 +174,11 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // Sound (car_controller_audio.cpp)
   // ---------------------------------------------------------------------------------------------
   AudioType audioType = AudioType::OneSource;
-  bool autoCreateEngineOffSounds = true;
-  // Those read every step or frame first.
+  // Those read every step or frame, the ones every car has first (the one-shots: "Sound,
+  // continued" below).
   engine::Ref<engine::AudioSource> engineSoundHigh, engineSoundHighOff, engineSoundIdle, reversingSound, windSound,
-      brakeSound, NOSSound, blowSound, turboSound, engineSoundMed, engineSoundLow, engineSoundMedOff,
-      engineSoundLowOff, engineStartSound, gearShiftingSound, crashSound;
+      brakeSound, NOSSound, blowSound, turboSound, engineSoundMed, engineSoundMedOff, engineSoundLow,
+      engineSoundLowOff;
   float minEngineSoundPitch = 0.75f, maxEngineSoundPitch = 1.75f, maxEngineSoundVolume = 0.85f;
 
  private:
@@ -193,8 +189,44 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // and the body's centre of mass that look left (physics step 12).
   std::uint64_t comMoves_ = ~std::uint64_t{0};
   engine::Vec3 comSeen_{0, 0, 0};
+  // What the per-gear tables were last filled from (float inputs as their bits): SetTorqueCurves.
+  struct GearTableInputs {
+    std::uint32_t maxspeed = 0;
+    int gears = 0;  // 0: never filled
+    std::uint32_t threshold = 0;
+    bool targets = false;
+    bool operator==(const GearTableInputs&) const = default;
+  };
+  GearTableInputs tablesFrom_;
+  // The tables' entries for the gear engaged, read by every step: taken from the tables when the
+  // gear changes or the tables are filled again (SpeedsOfGear), so that the steps find them here
+  // instead of in the tables' own memory.
+  struct GearSpeeds {
+    static constexpr int kNone = std::numeric_limits<int>::min();
+    int gear = kNone;  // the gear they are of
+    float top = 0.0f;  // maxSpeedForGear[gear] (of the last gear, for a gear past the table)
+    float up = 0.0f, down = 0.0f, first = 0.0f;  // targetSpeedForGear[gear], [gear - 1], [0]; 0 past the table
+  };
+  GearSpeeds gearSpeeds_;
+  const GearSpeeds& SpeedsOfGear();
   // Answers the aids' ground contacts instead of the physics wheels when set (tests): GroundHit.
-  std::function<bool(const VKT_WheelCollider&, engine::WheelHit&)> groundHitSource;
+  // Behind a pointer, so that the steps, which only ask whether it is set, read 8 bytes of it.
+  std::unique_ptr<std::function<bool(const VKT_WheelCollider&, engine::WheelHit&)>> groundHitSource;
+  // A source that the car's own steps left stopped (and, for the reversing beeper, silent), known
+  // by its slot and generation in the life table: while the handle still names that same source
+  // the steps that would only stop it again do not read it. Nothing but those steps plays these
+  // sources; a new source in the handle (or the old one gone) is a different identity, looked at
+  // afresh.
+  struct QuietSource {
+    engine::Liveness of{};
+    bool is(const engine::Ref<engine::AudioSource>& s) const {
+      const engine::Liveness l = s.liveness();
+      return of.slot != 0 && l.slot == of.slot && l.generation == of.generation && l.alive();
+    }
+    void set(const engine::Ref<engine::AudioSource>& s) { of = s.liveness(); }
+    void clear() { of = {}; }
+  };
+  QuietSource reverseQuiet_, boostQuiet_;
 
  public:
 
@@ -209,13 +241,10 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // Activity and heads-up-display state (races, speed cameras, drift quest, fuel refill). The
   // controller looks these up at creation of the player's car; the activities act on them.
   // ---------------------------------------------------------------------------------------------
-  bool playercontrolled = false;  // scene: this is the player's car
-  int inmission = 0;              // 0 none, 1 a race or the drift quest runs
-  float timeleft = 0.0f;          // mission clock, seconds
   bool stop = true;               // the mission clock is stopped
-  bool canCount = false, doOnce = false;
-  float refillSpeed = 10000.0f;   // fuel units per second of frame time of an instant top-up
-  // The heads-up display's objects and the races': "Activity objects" below.
+  float timeleft = 0.0f;          // mission clock, seconds
+  // The rest of the activity state, the heads-up display's objects and the races': "Activity
+  // state and objects" below.
 
   // ---------------------------------------------------------------------------------------------
   // Operations
@@ -260,7 +289,7 @@ class VKT_CarControllerV3 : public VKT_CarState {
   float _counterSteerInput() const;
 
   // Powertrain (car_controller_powertrain.cpp).
-  void SetTorqueCurves();    // sizes the per-gear tables, rebuilds curves when inputs changed
+  void SetTorqueCurves();    // sizes and fills the per-gear tables, rebuilds curves, when inputs changed
   void GearShiftUp();
   void GearShiftDown();
   engine::Routine ChangeGear(int gear);  // -1 reverse; also startable by name "ChangeGear"
@@ -366,8 +395,6 @@ class VKT_CarControllerV3 : public VKT_CarState {
                   const engine::Collision& collision, float cos, const engine::Node& meshTransform,
                   const engine::Quat& rot);
   bool IsActivePlayerVehicle() const;  // the car the follow camera and the HUD belong to
-  // How many of the car's colliders are inside each trigger (on_trigger_enter / _exit).
-  std::map<const engine::Collider*, int> triggersInside_;
   friend class VKT_CarControllerTestPeer;  // tests reach the seams above through it
 
  public:
@@ -376,6 +403,14 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // after everything else so that the fields the steps read share as few cache lines as they
   // can (a city of cars steps hundreds of controllers, each from memory).
   // ---------------------------------------------------------------------------------------------
+  // Driving configuration, continued: the rates and state of the features switched on above.
+  float fuelConsumptionRate = 0.1f;      // litres per second at 10000 rpm
+  float engineHeat = 15.0f;              // degrees, 15..120
+  float engineCoolingWaterThreshold = 60.0f;
+  float engineHeatRate = 1.0f, engineCoolRate = 1.0f;
+  float NoSConsumption = 25.0f;          // reserve per second of boost
+  float NoSRegenerateTime = 10.0f;       // seconds since boost was last used
+  float turboBoost = 0.0f;               // turbo pressure 0..30
   // Wiring, continued.
   engine::Ref<engine::SceneObject> FrontLeftWheelTransform, FrontRightWheelTransform,
       RearLeftWheelTransform, RearRightWheelTransform;  // wheel models (scene)
@@ -383,7 +418,10 @@ class VKT_CarControllerV3 : public VKT_CarState {
   engine::Ref<engine::SceneObject> chassis;        // the leaning body part (scene, optional)
   engine::Ref<engine::SceneObject> allContactParticles;  // "All Contact Particles", made at creation
   std::vector<engine::Ref<engine::ParticleSystem>> contactSparkeList;
-  // Sound, continued: the clips of the engine layers (scene; the synthesised ones when empty).
+  // Sound, continued: the one-shots, made anew each time they sound, and the clips of the engine
+  // layers (scene; the synthesised ones when empty).
+  bool autoCreateEngineOffSounds = true;
+  engine::Ref<engine::AudioSource> engineStartSound, gearShiftingSound, crashSound;
   std::shared_ptr<engine::AudioClip> engineStartClip, engineClipHigh, engineClipMed, engineClipLow,
       engineClipIdle, engineClipHighOff, engineClipMedOff, engineClipLowOff;  // scene
   // Damage, continued.
@@ -399,7 +437,11 @@ class VKT_CarControllerV3 : public VKT_CarState {
   int maximumContactSparkle = 5;
   engine::Vec3 localVector{0, 0, 0};         // last impact direction
   engine::Quat rot{1, 0, 0, 0};
-  // Activity objects (the heads-up display's, looked up at creation of the player's car).
+  // Activity state and objects (the heads-up display's, looked up at creation of the player's car).
+  bool playercontrolled = false;  // scene: this is the player's car
+  int inmission = 0;              // 0 none, 1 a race or the drift quest runs
+  bool canCount = false, doOnce = false;
+  float refillSpeed = 10000.0f;   // fuel units per second of frame time of an instant top-up
   engine::Ref<engine::SceneObject> CanvasVKT, Handbrakebut, DriftQuestPanel, timertext, StartCounter,
       DriftIcon, DriftQuestAcceptBut, FlashScreenWhite, CameraSpeedText, Notenoughspeedtext,
       DrifitngText, AICars;
@@ -415,4 +457,8 @@ class VKT_CarControllerV3 : public VKT_CarState {
   std::array<engine::RoutineHandle, 5> raceSequence{};
   engine::Ref<engine::SceneObject> NoFuelPanel, RefillPaid, RefillAD, RefillPanel, refillbut,
       DriftMode, GripMode;
+
+ private:
+  // How many of the car's colliders are inside each trigger (on_trigger_enter / _exit).
+  std::map<const engine::Collider*, int> triggersInside_;
 };
