@@ -101,24 +101,39 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // Static events OnVKTPlayerSpawned, OnVKTPlayerDestroyed, OnVKTPlayerCollision: VKT_CarState.
 
   // ---------------------------------------------------------------------------------------------
-  // Wiring
+  // Read by the frame (on_frame) as well as the physics step: first, right after the fields of
+  // VKT_CarState that every pass reads, so that the frame's pass over the car reads few lines.
   // ---------------------------------------------------------------------------------------------
-  // rigid, the four wheel components, ExtraRearWheelsCollider and
-  // applyEngineTorqueToExtraRearWheelColliders, chassisVerticalLean/HorizontalLean: VKT_CarState.
-  std::vector<engine::Ref<VKT_WheelCollider>> allWheelColliders;  // every wheel below the car
-  engine::Ref<engine::SceneObject> COM;            // centre-of-mass marker (scene)
   engine::Ref<engine::SceneObject> SteeringWheel;  // cockpit steering-wheel model (scene, optional)
   engine::Quat orgSteeringWheelRot{0, 0, 0, 0};    // rest rotation, captured on first use
   SteeringWheelRotateAround steeringWheelRotateAround = SteeringWheelRotateAround::XAxis;
   float steeringWheelAngleMultiplier = 3.0f;       // model degrees per degree of wheel steer
+  engine::Ref<engine::AudioSource> windSound, brakeSound;  // wind and brakes, every frame
+  float launched = 0.0f;            // 0..1: rises with throttle, falls with time
+  float resetTime = 0.0f;           // seconds spent lying on the side, in total
+  bool permanentGas = false;        // throttle held at full
+  // Damage (car_controller_damage.cpp; the rest of its settings and state: "Damage, continued").
+  bool useDamage = true;
+  bool repairNow = false, repaired = true;
+  // Mission clock (the rest of the activity state: "Activity state and objects" below).
+  bool stop = true;                 // the mission clock is stopped
+  float timeleft = 0.0f;            // mission clock, seconds
+
+  // ---------------------------------------------------------------------------------------------
+  // Wiring
+  // ---------------------------------------------------------------------------------------------
+  // rigid, the four wheel components, ExtraRearWheelsCollider and
+  // applyEngineTorqueToExtraRearWheelColliders, chassisVerticalLean/HorizontalLean: VKT_CarState.
+  // SteeringWheel: above.
+  std::vector<engine::Ref<VKT_WheelCollider>> allWheelColliders;  // every wheel below the car
+  engine::Ref<engine::SceneObject> COM;            // centre-of-mass marker (scene)
   engine::Ref<engine::SceneObject> velocityDirection, steeringDirection;  // steering helper nodes
 
   // ---------------------------------------------------------------------------------------------
   // Control and status
   // ---------------------------------------------------------------------------------------------
+  // launched, resetTime: above.
   bool canGoReverseNow = false;     // the automatic gearbox may engage reverse
-  float launched = 0.0f;            // 0..1: rises with throttle, falls with time
-  float resetTime = 0.0f;           // seconds spent lying on the side, in total
 
   // ---------------------------------------------------------------------------------------------
   // Driving configuration (per car template)
@@ -138,7 +153,7 @@ class VKT_CarControllerV3 : public VKT_CarState {
   float gearShiftingThreshold = 0.85f;  // scales the upshift speeds
   float orgGearShiftingThreshold = 0.0f;
   float clutchInertia = 0.25f;          // first-gear clutch slip at standstill
-  bool changingGear = false;
+  // changingGear: VKT_CarState.
   bool autoGenerateGearCurves = true, autoGenerateTargetSpeedsForChangingGear = true;
   // Filled by SetTorqueCurves from maxspeed, totalGears and gearShiftingThreshold whenever one of
   // them changes; the shift speeds only with autoGenerateTargetSpeedsForChangingGear (otherwise
@@ -151,10 +166,9 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // ---------------------------------------------------------------------------------------------
   // Driver inputs and engine state
   // ---------------------------------------------------------------------------------------------
-  // cutGas (throttle cut by the rev limiter): VKT_CarState.
+  // cutGas (throttle cut by the rev limiter), fuelInput (1 while the engine runs): VKT_CarState.
+  // permanentGas: above.
   float idleInput = 0.0f;     // idle throttle (computed)
-  float fuelInput = 0.0f;     // 1 while the engine runs
-  bool permanentGas = false;  // throttle held at full
   float rawEngineRPM = 0.0f;  // target engine speed (engineRPM, the smoothed one: VKT_CarState)
 
   // ---------------------------------------------------------------------------------------------
@@ -174,11 +188,11 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // Sound (car_controller_audio.cpp)
   // ---------------------------------------------------------------------------------------------
   AudioType audioType = AudioType::OneSource;
-  // Those read every step or frame, the ones every car has first (the one-shots: "Sound,
-  // continued" below).
-  engine::Ref<engine::AudioSource> engineSoundHigh, engineSoundHighOff, engineSoundIdle, reversingSound, windSound,
-      brakeSound, NOSSound, blowSound, turboSound, engineSoundMed, engineSoundMedOff, engineSoundLow,
-      engineSoundLowOff;
+  // Those every car reads every step (boost is every car's; wind and brakes: above); the layers
+  // and the turbo whistle that only some cars have: "Sound, the layers of some cars" below; the
+  // one-shots: "Sound, continued".
+  engine::Ref<engine::AudioSource> engineSoundHigh, engineSoundHighOff, engineSoundIdle, reversingSound, NOSSound,
+      blowSound;
   float minEngineSoundPitch = 0.75f, maxEngineSoundPitch = 1.75f, maxEngineSoundVolume = 0.85f;
 
  private:
@@ -229,22 +243,12 @@ class VKT_CarControllerV3 : public VKT_CarState {
   QuietSource reverseQuiet_, boostQuiet_;
 
  public:
-
-  // ---------------------------------------------------------------------------------------------
-  // Damage (car_controller_damage.cpp)
-  // ---------------------------------------------------------------------------------------------
-  bool useDamage = true;
-  bool repairNow = false, repaired = true;
-  // The rest of the damage settings and state: "Damage, continued" below.
-
-  // ---------------------------------------------------------------------------------------------
-  // Activity and heads-up-display state (races, speed cameras, drift quest, fuel refill). The
-  // controller looks these up at creation of the player's car; the activities act on them.
-  // ---------------------------------------------------------------------------------------------
-  bool stop = true;               // the mission clock is stopped
-  float timeleft = 0.0f;          // mission clock, seconds
-  // The rest of the activity state, the heads-up display's objects and the races': "Activity
-  // state and objects" below.
+  // Damage (car_controller_damage.cpp): useDamage, repairNow, repaired above; the rest of its
+  // settings and state: "Damage, continued" below.
+  // Activity and heads-up-display state (races, speed cameras, drift quest, fuel refill): the
+  // mission clock above; the rest, the heads-up display's objects and the races': "Activity state
+  // and objects" below. The controller looks these up at creation of the player's car; the
+  // activities act on them.
 
   // ---------------------------------------------------------------------------------------------
   // Operations
@@ -398,6 +402,10 @@ class VKT_CarControllerV3 : public VKT_CarState {
   friend class VKT_CarControllerTestPeer;  // tests reach the seams above through it
 
  public:
+  // Sound, the layers of some cars: read every step by the cars that have them (two or three
+  // sources, turbo), after the fields that every car reads.
+  engine::Ref<engine::AudioSource> turboSound, engineSoundMed, engineSoundMedOff, engineSoundLow, engineSoundLowOff;
+
   // ---------------------------------------------------------------------------------------------
   // Read at creation, by a collision or by the activities, not by every step or frame: kept
   // after everything else so that the fields the steps read share as few cache lines as they

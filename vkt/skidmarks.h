@@ -74,9 +74,9 @@ class VKT_Skidmarks : public engine::Behaviour {
   std::size_t Capacity() const;  // sections per strip
   void Rebuild(Strip& s);
 
+  // The car's state on the same object, looked up again only once the one found has gone.
+  engine::Ref<VKT_CarState> car_;
   std::vector<Wheel> wheels_;  // one per wheel, in the order of strips_
   std::vector<Strip> strips_;
   std::shared_ptr<engine::Material> material_;
-  // The car's state on the same object, looked up again only once the one found has gone.
-  engine::Ref<VKT_CarState> car_;
 };
