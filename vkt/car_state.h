@@ -79,11 +79,11 @@ class VKT_CarState : public engine::Behaviour {
   float ESPThreshold = 0.25f, ESPStrength = 0.5f;
   float frontSlip = 0.0f, rearSlip = 0.0f;
 
-  // --- read by every pass ---
+  // --- read by every pass (the end of the frame reads from VKTSettingsInstance on) ---
   // Wiring.
-  ::VKTSettings* VKTSettingsInstance = nullptr;  // cached by the VKTSettings() property
   engine::Ref<engine::RigidBody> rigid;          // the rigid body on the car's own object
   engine::Ref<VKT_WheelCollider> FrontLeftWheelCollider, FrontRightWheelCollider;  // the steering pair (scene)
+  ::VKTSettings* VKTSettingsInstance = nullptr;  // cached by the VKTSettings() property
   // Control and status.
   bool externalController = false;  // inputs come from another component (property AIController)
   bool canControl = true;           // false: held on the handbrake, gearbox and clutch idle

@@ -86,7 +86,7 @@ class VKT_WheelCollider : public engine::Behaviour {
   void PlaceModel(engine::PhysicsWheel& pw);
   void ShareAidFlags(VKT_CarState& car) const;
 
-  // Every field is read in every step; the object fits four cache lines wherever it lands.
+  // Every field is read in every step; the object is kept small for that.
   engine::Ref<VKT_CarState> carController;
   mutable engine::Ref<engine::PhysicsWheel> wheel_cache_;
   float motor_ = 0.0f;
