@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,24 +101,39 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // Static events OnVKTPlayerSpawned, OnVKTPlayerDestroyed, OnVKTPlayerCollision: VKT_CarState.
 
   // ---------------------------------------------------------------------------------------------
-  // Wiring
+  // Read by the frame (on_frame) as well as the physics step: first, right after the fields of
+  // VKT_CarState that every pass reads, so that the frame's pass over the car reads few lines.
   // ---------------------------------------------------------------------------------------------
-  // rigid, the four wheel components, ExtraRearWheelsCollider and
-  // applyEngineTorqueToExtraRearWheelColliders, chassisVerticalLean/HorizontalLean: VKT_CarState.
-  std::vector<engine::Ref<VKT_WheelCollider>> allWheelColliders;  // every wheel below the car
-  engine::Ref<engine::SceneObject> COM;            // centre-of-mass marker (scene)
   engine::Ref<engine::SceneObject> SteeringWheel;  // cockpit steering-wheel model (scene, optional)
   engine::Quat orgSteeringWheelRot{0, 0, 0, 0};    // rest rotation, captured on first use
   SteeringWheelRotateAround steeringWheelRotateAround = SteeringWheelRotateAround::XAxis;
   float steeringWheelAngleMultiplier = 3.0f;       // model degrees per degree of wheel steer
+  engine::Ref<engine::AudioSource> windSound, brakeSound;  // wind and brakes, every frame
+  float launched = 0.0f;            // 0..1: rises with throttle, falls with time
+  float resetTime = 0.0f;           // seconds spent lying on the side, in total
+  bool permanentGas = false;        // throttle held at full
+  // Damage (car_controller_damage.cpp; the rest of its settings and state: "Damage, continued").
+  bool useDamage = true;
+  bool repairNow = false, repaired = true;
+  // Mission clock (the rest of the activity state: "Activity state and objects" below).
+  bool stop = true;                 // the mission clock is stopped
+  float timeleft = 0.0f;            // mission clock, seconds
+
+  // ---------------------------------------------------------------------------------------------
+  // Wiring
+  // ---------------------------------------------------------------------------------------------
+  // rigid, the four wheel components, ExtraRearWheelsCollider and
+  // applyEngineTorqueToExtraRearWheelColliders, chassisVerticalLean/HorizontalLean: VKT_CarState.
+  // SteeringWheel: above.
+  std::vector<engine::Ref<VKT_WheelCollider>> allWheelColliders;  // every wheel below the car
+  engine::Ref<engine::SceneObject> COM;            // centre-of-mass marker (scene)
   engine::Ref<engine::SceneObject> velocityDirection, steeringDirection;  // steering helper nodes
 
   // ---------------------------------------------------------------------------------------------
   // Control and status
   // ---------------------------------------------------------------------------------------------
+  // launched, resetTime: above.
   bool canGoReverseNow = false;     // the automatic gearbox may engage reverse
-  float launched = 0.0f;            // 0..1: rises with throttle, falls with time
-  float resetTime = 0.0f;           // seconds spent lying on the side, in total
 
   // ---------------------------------------------------------------------------------------------
   // Driving configuration (per car template)
@@ -137,28 +153,22 @@ class VKT_CarControllerV3 : public VKT_CarState {
   float gearShiftingThreshold = 0.85f;  // scales the upshift speeds
   float orgGearShiftingThreshold = 0.0f;
   float clutchInertia = 0.25f;          // first-gear clutch slip at standstill
-  bool changingGear = false;
+  // changingGear: VKT_CarState.
   bool autoGenerateGearCurves = true, autoGenerateTargetSpeedsForChangingGear = true;
+  // Filled by SetTorqueCurves from maxspeed, totalGears and gearShiftingThreshold whenever one of
+  // them changes; the shift speeds only with autoGenerateTargetSpeedsForChangingGear (otherwise
+  // they are the template's, and may be set at any time).
   std::vector<float> maxSpeedForGear;     // top speed per gear, km/h (totalGears entries)
   std::vector<float> targetSpeedForGear;  // upshift speed per gear, km/h (totalGears - 1 entries)
-  bool useFuelConsumption = false;
-  float fuelConsumptionRate = 0.1f;      // litres per second at 10000 rpm
-  bool useEngineHeat = false;
-  float engineHeat = 15.0f;              // degrees, 15..120
-  float engineCoolingWaterThreshold = 60.0f;
-  float engineHeatRate = 1.0f, engineCoolRate = 1.0f;
-  bool useTurbo = false;
-  float NoSConsumption = 25.0f;          // reserve per second of boost
-  float NoSRegenerateTime = 10.0f;       // seconds since boost was last used
-  float turboBoost = 0.0f;               // turbo pressure 0..30
+  bool useFuelConsumption = false, useEngineHeat = false, useTurbo = false;
+  // Their rates and state: "Driving configuration, continued" below.
 
   // ---------------------------------------------------------------------------------------------
   // Driver inputs and engine state
   // ---------------------------------------------------------------------------------------------
-  // cutGas (throttle cut by the rev limiter): VKT_CarState.
+  // cutGas (throttle cut by the rev limiter), fuelInput (1 while the engine runs): VKT_CarState.
+  // permanentGas: above.
   float idleInput = 0.0f;     // idle throttle (computed)
-  float fuelInput = 0.0f;     // 1 while the engine runs
-  bool permanentGas = false;  // throttle held at full
   float rawEngineRPM = 0.0f;  // target engine speed (engineRPM, the smoothed one: VKT_CarState)
 
   // ---------------------------------------------------------------------------------------------
@@ -178,11 +188,11 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // Sound (car_controller_audio.cpp)
   // ---------------------------------------------------------------------------------------------
   AudioType audioType = AudioType::OneSource;
-  bool autoCreateEngineOffSounds = true;
-  // Those read every step or frame first.
-  engine::Ref<engine::AudioSource> engineSoundHigh, engineSoundHighOff, engineSoundIdle, reversingSound, windSound,
-      brakeSound, NOSSound, blowSound, turboSound, engineSoundMed, engineSoundLow, engineSoundMedOff,
-      engineSoundLowOff, engineStartSound, gearShiftingSound, crashSound;
+  // Those every car reads every step (boost is every car's; wind and brakes: above); the layers
+  // and the turbo whistle that only some cars have: "Sound, the layers of some cars" below; the
+  // one-shots: "Sound, continued".
+  engine::Ref<engine::AudioSource> engineSoundHigh, engineSoundHighOff, engineSoundIdle, reversingSound, NOSSound,
+      blowSound;
   float minEngineSoundPitch = 0.75f, maxEngineSoundPitch = 1.75f, maxEngineSoundVolume = 0.85f;
 
  private:
@@ -193,29 +203,52 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // and the body's centre of mass that look left (physics step 12).
   std::uint64_t comMoves_ = ~std::uint64_t{0};
   engine::Vec3 comSeen_{0, 0, 0};
+  // What the per-gear tables were last filled from (float inputs as their bits): SetTorqueCurves.
+  struct GearTableInputs {
+    std::uint32_t maxspeed = 0;
+    int gears = 0;  // 0: never filled
+    std::uint32_t threshold = 0;
+    bool targets = false;
+    bool operator==(const GearTableInputs&) const = default;
+  };
+  GearTableInputs tablesFrom_;
+  // The tables' entries for the gear engaged, read by every step: taken from the tables when the
+  // gear changes or the tables are filled again (SpeedsOfGear), so that the steps find them here
+  // instead of in the tables' own memory.
+  struct GearSpeeds {
+    static constexpr int kNone = std::numeric_limits<int>::min();
+    int gear = kNone;  // the gear they are of
+    float top = 0.0f;  // maxSpeedForGear[gear] (of the last gear, for a gear past the table)
+    float up = 0.0f, down = 0.0f, first = 0.0f;  // targetSpeedForGear[gear], [gear - 1], [0]; 0 past the table
+  };
+  GearSpeeds gearSpeeds_;
+  const GearSpeeds& SpeedsOfGear();
   // Answers the aids' ground contacts instead of the physics wheels when set (tests): GroundHit.
-  std::function<bool(const VKT_WheelCollider&, engine::WheelHit&)> groundHitSource;
+  // Behind a pointer, so that the steps, which only ask whether it is set, read 8 bytes of it.
+  std::unique_ptr<std::function<bool(const VKT_WheelCollider&, engine::WheelHit&)>> groundHitSource;
+  // A source that the car's own steps left stopped (and, for the reversing beeper, silent), known
+  // by its slot and generation in the life table: while the handle still names that same source
+  // the steps that would only stop it again do not read it. Nothing but those steps plays these
+  // sources; a new source in the handle (or the old one gone) is a different identity, looked at
+  // afresh.
+  struct QuietSource {
+    engine::Liveness of{};
+    bool is(const engine::Ref<engine::AudioSource>& s) const {
+      const engine::Liveness l = s.liveness();
+      return of.slot != 0 && l.slot == of.slot && l.generation == of.generation && l.alive();
+    }
+    void set(const engine::Ref<engine::AudioSource>& s) { of = s.liveness(); }
+    void clear() { of = {}; }
+  };
+  QuietSource reverseQuiet_, boostQuiet_;
 
  public:
-
-  // ---------------------------------------------------------------------------------------------
-  // Damage (car_controller_damage.cpp)
-  // ---------------------------------------------------------------------------------------------
-  bool useDamage = true;
-  bool repairNow = false, repaired = true;
-  // The rest of the damage settings and state: "Damage, continued" below.
-
-  // ---------------------------------------------------------------------------------------------
-  // Activity and heads-up-display state (races, speed cameras, drift quest, fuel refill). The
-  // controller looks these up at creation of the player's car; the activities act on them.
-  // ---------------------------------------------------------------------------------------------
-  bool playercontrolled = false;  // scene: this is the player's car
-  int inmission = 0;              // 0 none, 1 a race or the drift quest runs
-  float timeleft = 0.0f;          // mission clock, seconds
-  bool stop = true;               // the mission clock is stopped
-  bool canCount = false, doOnce = false;
-  float refillSpeed = 10000.0f;   // fuel units per second of frame time of an instant top-up
-  // The heads-up display's objects and the races': "Activity objects" below.
+  // Damage (car_controller_damage.cpp): useDamage, repairNow, repaired above; the rest of its
+  // settings and state: "Damage, continued" below.
+  // Activity and heads-up-display state (races, speed cameras, drift quest, fuel refill): the
+  // mission clock above; the rest, the heads-up display's objects and the races': "Activity state
+  // and objects" below. The controller looks these up at creation of the player's car; the
+  // activities act on them.
 
   // ---------------------------------------------------------------------------------------------
   // Operations
@@ -260,7 +293,7 @@ class VKT_CarControllerV3 : public VKT_CarState {
   float _counterSteerInput() const;
 
   // Powertrain (car_controller_powertrain.cpp).
-  void SetTorqueCurves();    // sizes the per-gear tables, rebuilds curves when inputs changed
+  void SetTorqueCurves();    // sizes and fills the per-gear tables, rebuilds curves, when inputs changed
   void GearShiftUp();
   void GearShiftDown();
   engine::Routine ChangeGear(int gear);  // -1 reverse; also startable by name "ChangeGear"
@@ -366,16 +399,26 @@ class VKT_CarControllerV3 : public VKT_CarState {
                   const engine::Collision& collision, float cos, const engine::Node& meshTransform,
                   const engine::Quat& rot);
   bool IsActivePlayerVehicle() const;  // the car the follow camera and the HUD belong to
-  // How many of the car's colliders are inside each trigger (on_trigger_enter / _exit).
-  std::map<const engine::Collider*, int> triggersInside_;
   friend class VKT_CarControllerTestPeer;  // tests reach the seams above through it
 
  public:
+  // Sound, the layers of some cars: read every step by the cars that have them (two or three
+  // sources, turbo), after the fields that every car reads.
+  engine::Ref<engine::AudioSource> turboSound, engineSoundMed, engineSoundMedOff, engineSoundLow, engineSoundLowOff;
+
   // ---------------------------------------------------------------------------------------------
   // Read at creation, by a collision or by the activities, not by every step or frame: kept
   // after everything else so that the fields the steps read share as few cache lines as they
   // can (a city of cars steps hundreds of controllers, each from memory).
   // ---------------------------------------------------------------------------------------------
+  // Driving configuration, continued: the rates and state of the features switched on above.
+  float fuelConsumptionRate = 0.1f;      // litres per second at 10000 rpm
+  float engineHeat = 15.0f;              // degrees, 15..120
+  float engineCoolingWaterThreshold = 60.0f;
+  float engineHeatRate = 1.0f, engineCoolRate = 1.0f;
+  float NoSConsumption = 25.0f;          // reserve per second of boost
+  float NoSRegenerateTime = 10.0f;       // seconds since boost was last used
+  float turboBoost = 0.0f;               // turbo pressure 0..30
   // Wiring, continued.
   engine::Ref<engine::SceneObject> FrontLeftWheelTransform, FrontRightWheelTransform,
       RearLeftWheelTransform, RearRightWheelTransform;  // wheel models (scene)
@@ -383,7 +426,10 @@ class VKT_CarControllerV3 : public VKT_CarState {
   engine::Ref<engine::SceneObject> chassis;        // the leaning body part (scene, optional)
   engine::Ref<engine::SceneObject> allContactParticles;  // "All Contact Particles", made at creation
   std::vector<engine::Ref<engine::ParticleSystem>> contactSparkeList;
-  // Sound, continued: the clips of the engine layers (scene; the synthesised ones when empty).
+  // Sound, continued: the one-shots, made anew each time they sound, and the clips of the engine
+  // layers (scene; the synthesised ones when empty).
+  bool autoCreateEngineOffSounds = true;
+  engine::Ref<engine::AudioSource> engineStartSound, gearShiftingSound, crashSound;
   std::shared_ptr<engine::AudioClip> engineStartClip, engineClipHigh, engineClipMed, engineClipLow,
       engineClipIdle, engineClipHighOff, engineClipMedOff, engineClipLowOff;  // scene
   // Damage, continued.
@@ -399,7 +445,11 @@ class VKT_CarControllerV3 : public VKT_CarState {
   int maximumContactSparkle = 5;
   engine::Vec3 localVector{0, 0, 0};         // last impact direction
   engine::Quat rot{1, 0, 0, 0};
-  // Activity objects (the heads-up display's, looked up at creation of the player's car).
+  // Activity state and objects (the heads-up display's, looked up at creation of the player's car).
+  bool playercontrolled = false;  // scene: this is the player's car
+  int inmission = 0;              // 0 none, 1 a race or the drift quest runs
+  bool canCount = false, doOnce = false;
+  float refillSpeed = 10000.0f;   // fuel units per second of frame time of an instant top-up
   engine::Ref<engine::SceneObject> CanvasVKT, Handbrakebut, DriftQuestPanel, timertext, StartCounter,
       DriftIcon, DriftQuestAcceptBut, FlashScreenWhite, CameraSpeedText, Notenoughspeedtext,
       DrifitngText, AICars;
@@ -415,4 +465,8 @@ class VKT_CarControllerV3 : public VKT_CarState {
   std::array<engine::RoutineHandle, 5> raceSequence{};
   engine::Ref<engine::SceneObject> NoFuelPanel, RefillPaid, RefillAD, RefillPanel, refillbut,
       DriftMode, GripMode;
+
+ private:
+  // How many of the car's colliders are inside each trigger (on_trigger_enter / _exit).
+  std::map<const engine::Collider*, int> triggersInside_;
 };

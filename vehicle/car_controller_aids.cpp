@@ -72,7 +72,7 @@ void VKT_CarControllerV3::grip() {
 bool VKT_CarControllerV3::GroundHit(const engine::Ref<VKT_WheelCollider>& wheel, engine::WheelHit& hit) const {
   const VKT_WheelCollider* w = wheel.get();
   if (!w) return false;
-  if (groundHitSource) return groundHitSource(*w, hit);
+  if (groundHitSource && *groundHitSource) return (*groundHitSource)(*w, hit);
   const engine::PhysicsWheel* pw = w->WheelCollider();
   return pw && pw->get_ground_hit(hit);
 }

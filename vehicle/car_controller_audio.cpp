@@ -239,13 +239,15 @@ void VKT_CarControllerV3::ReversingSound() {
   if (direction == -1) {
     play_if_stopped(s);
     // Louder and faster with speed, full at the first gear's shift speed.
-    const float top = targetSpeedForGear.empty() ? 0.0f : targetSpeedForGear[0];
+    const float top = targetSpeedForGear.empty() ? 0.0f : SpeedsOfGear().first;
     s->volume = top > 0.0f ? clamp01(speed / top) : (speed > 0.0f ? 1.0f : 0.0f);
     s->pitch = s->volume;
-  } else {
+    reverseQuiet_.clear();
+  } else if (!reverseQuiet_.is(reversingSound)) {
     if (s->playing()) s->stop();
     s->volume = 0.0f;
     s->pitch = 0.0f;
+    reverseQuiet_.set(reversingSound);
   }
 }
 
@@ -282,14 +284,19 @@ void VKT_CarControllerV3::BoostSoundStep(bool boosting) {
     NOSSound = on_engine_bus(Factory::NewAudioSource(object(), "NOS Sound AudioSource", 5, 10, 1, NOSClip(), true, false, false));
   if (!blowSound)
     blowSound = on_engine_bus(Factory::NewAudioSource(object(), "NOS Blow", 1, 10, 1, nullptr, false, false, false));
-  engine::AudioSource& nos = *NOSSound;
   if (boosting) {
-    play_if_stopped(&nos);
-  } else if (nos.playing()) {
+    play_if_stopped(NOSSound.get());
+    boostQuiet_.clear();
+    return;
+  }
+  if (boostQuiet_.is(NOSSound)) return;
+  engine::AudioSource& nos = *NOSSound;
+  if (nos.playing()) {
     nos.stop();
     blowSound->set_clip(random_clip(VKTSettings().blowoutClip));
     blowSound->play();
   }
+  boostQuiet_.set(NOSSound);
 }
 
 // =============================================================================================

@@ -12,6 +12,7 @@
 // The per-wheel components apply the result: motor torque = base torque × (1 - clutchInput) ×
 // _boostInput × _gasInput × curve[currentGear](wheel speed × direction) × direction.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -45,15 +46,32 @@ void VKT_CarControllerV3::SetTorqueCurves() {
     rebuild_allowed = false;
   }
   const auto T = static_cast<std::size_t>(totalGears);
-  if (maxSpeedForGear.size() != T) maxSpeedForGear.assign(T, 0.0f);
-  if (targetSpeedForGear.size() != T - 1) targetSpeedForGear.assign(T - 1, 0.0f);
+  bool resized = false;
+  if (maxSpeedForGear.size() != T) {
+    maxSpeedForGear.assign(T, 0.0f);
+    resized = true;
+  }
+  if (targetSpeedForGear.size() != T - 1) {
+    targetSpeedForGear.assign(T - 1, 0.0f);
+    resized = true;
+  }
 
+  // The tables follow from maxspeed, the gear count and the threshold alone: they are filled again
+  // only when one of those has changed (to the bit), which leaves them as filling them every step
+  // would, without writing them every step.
   const float S = maxspeed;
-  const float Tf = static_cast<float>(totalGears);
-  for (std::size_t g = 0; g < T; ++g) maxSpeedForGear[g] = 1.1f * S * static_cast<float>(g + 1) / Tf;
-  if (autoGenerateTargetSpeedsForChangingGear)
-    for (std::size_t g = 0; g + 1 < T; ++g)
-      targetSpeedForGear[g] = S * clamp01(gearShiftingThreshold) * static_cast<float>(g + 1) / Tf;
+  const GearTableInputs from{std::bit_cast<std::uint32_t>(S), totalGears,
+                             std::bit_cast<std::uint32_t>(gearShiftingThreshold),
+                             autoGenerateTargetSpeedsForChangingGear};
+  if (resized || !(from == tablesFrom_)) {
+    const float Tf = static_cast<float>(totalGears);
+    for (std::size_t g = 0; g < T; ++g) maxSpeedForGear[g] = 1.1f * S * static_cast<float>(g + 1) / Tf;
+    if (autoGenerateTargetSpeedsForChangingGear)
+      for (std::size_t g = 0; g + 1 < T; ++g)
+        targetSpeedForGear[g] = S * clamp01(gearShiftingThreshold) * static_cast<float>(g + 1) / Tf;
+    tablesFrom_ = from;
+    gearSpeeds_.gear = GearSpeeds::kNone;
+  }
 
   // The curves follow maxspeed and the threshold; a change of the gear count also needs a new
   // table, or the wheels would read a curve for a gear that no longer exists.
@@ -63,6 +81,7 @@ void VKT_CarControllerV3::SetTorqueCurves() {
 
   engineTorqueCurve.assign(T, engine::KeyedCurve::single(0.0f, 1.0f));
   currentGear = 0;
+  const float Tf = static_cast<float>(totalGears);
   const float M0 = maxSpeedForGear[0];
   auto flat = [](float value) { return engine::CurveKey{0.0f, value, 0.0f, 0.0f, false}; };
   for (std::size_t i = 0; i < T; ++i) {
@@ -83,6 +102,22 @@ void VKT_CarControllerV3::SetTorqueCurves() {
   }
   orgMaxSpeed = maxspeed;
   orgGearShiftingThreshold = gearShiftingThreshold;
+}
+
+const VKT_CarControllerV3::GearSpeeds& VKT_CarControllerV3::SpeedsOfGear() {
+  // Shift speeds set by hand may be changed at any time, so they are read afresh each time.
+  if (gearSpeeds_.gear == currentGear && autoGenerateTargetSpeedsForChangingGear) return gearSpeeds_;
+  GearSpeeds& g = gearSpeeds_;
+  g.gear = currentGear;
+  g.top = maxSpeedForGear[std::min(static_cast<std::size_t>(std::max(currentGear, 0)), maxSpeedForGear.size() - 1)];
+  auto target = [this](int i) {
+    return i >= 0 && static_cast<std::size_t>(i) < targetSpeedForGear.size() ? targetSpeedForGear[static_cast<std::size_t>(i)]
+                                                                             : 0.0f;
+  };
+  g.up = target(currentGear);
+  g.down = target(std::max(currentGear - 1, 0));
+  g.first = target(0);
+  return g;
 }
 
 // =============================================================================================
@@ -113,8 +148,7 @@ void VKT_CarControllerV3::EngineModel() {
   const float w = axle * static_cast<float>(direction);
 
   // 3-4. The share of the engine coupled to the wheels, plus throttle while the clutch slips.
-  const std::size_t gear = std::min(static_cast<std::size_t>(std::max(currentGear, 0)), maxSpeedForGear.size() - 1);
-  const float gearTop = maxSpeedForGear[gear];
+  const float gearTop = SpeedsOfGear().top;
   const float coupled = clamp01((1.0f - clutchInput) * w / gearTop);
   const float demand = clamp01(coupled + _gasInput() * clutchInput + idleInput);
 
@@ -164,7 +198,7 @@ void VKT_CarControllerV3::Clutch() {
     // The clutch slips by clutchInertia from a standstill and closes as the rear wheels approach
     // the first shift speed. A car with one forward gear has no shift speed: its top speed
     // takes that place.
-    const float firstShift = targetSpeedForGear.empty() ? maxspeed : targetSpeedForGear[0];
+    const float firstShift = targetSpeedForGear.empty() ? maxspeed : SpeedsOfGear().first;
     const float s = clutchInertia * (1.0f - clamp01(RearWheelSpeed() / firstShift));
     target = 1.0f + (s - 1.0f) * _gasInput();
   }
@@ -206,14 +240,14 @@ void VKT_CarControllerV3::Gearbox() {
     const VKT_WheelCollider* fl = FrontLeftWheelCollider.get();
     const bool rolling_forward = fl && fl->WheelCollider() && fl->WheelCollider()->rpm() > 0.0f;
     if (currentGear < totalGears - 1 && !changingGear &&
-        speed >= 0.9f * targetSpeedForGear[static_cast<std::size_t>(currentGear)] && rolling_forward &&
+        speed >= 0.9f * SpeedsOfGear().up && rolling_forward &&
         !(semiAutomaticGear && direction == -1))
       start_routine(ChangeGear(currentGear + 1));
     // The table is read only within its length: a gear count lowered at run time leaves the car,
     // for a step, in a gear beyond it.
     const auto below = static_cast<std::size_t>(std::max(currentGear - 1, 0));
     if (currentGear > 0 && !changingGear && below < targetSpeedForGear.size() &&
-        speed < 0.7f * targetSpeedForGear[below] && direction != -1)
+        speed < 0.7f * SpeedsOfGear().down && direction != -1)
       start_routine(ChangeGear(currentGear - 1));
   }
 

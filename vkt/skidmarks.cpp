@@ -38,8 +38,8 @@ void VKT_Skidmarks::on_start() {
     auto& r = o.add_component<engine::Renderer>();
     r.set_material(material_);
     r.cast_shadows = false;
+    wheels_.push_back(Wheel{w});
     Strip s;
-    s.wheel = w;
     s.object = o;
     strips_.push_back(std::move(s));
   }
@@ -55,33 +55,37 @@ void VKT_Skidmarks::on_physics_step() {
   if (!car_) car_ = get_component<VKT_CarState>();
   const VKT_CarState* car = car_.get();
   const bool idle = car && (!car->is_active_and_enabled() || car->isSleeping);
-  for (std::size_t i = 0; i < strips_.size(); ++i) {
-    const VKT_WheelCollider* w = strips_[i].wheel.get();
+  for (std::size_t i = 0; i < wheels_.size(); ++i) {
+    const VKT_WheelCollider* w = wheels_[i].wheel.get();
     const engine::PhysicsWheel* pw = w ? w->WheelCollider() : nullptr;
     engine::WheelHit hit;
     const bool grounded = !idle && pw && pw->is_active_and_enabled() && pw->get_ground_hit(hit);
     Track(i, grounded ? &hit : nullptr);
   }
-  for (Strip& s : strips_)
-    if (s.dirty) Rebuild(s);
+  for (std::size_t i = 0; i < wheels_.size(); ++i)
+    if (wheels_[i].dirty) {
+      wheels_[i].dirty = false;
+      Rebuild(strips_[i]);
+    }
 }
 
 void VKT_Skidmarks::Track(std::size_t wheel, const engine::WheelHit* hit) {
   if (wheel >= strips_.size()) return;
-  Strip& s = strips_[wheel];
+  Wheel& w = wheels_[wheel];
   const float fs = hit ? std::fabs(hit->forward_slip) : 0.0f;
   const float ss = hit ? std::fabs(hit->sideways_slip) : 0.0f;
   if (!hit || !(fs > forwardSlipThreshold || ss > sidewaysSlipThreshold)) {
-    s.down = false;
+    w.down = false;
     return;
   }
+  Strip& s = strips_[wheel];
   const Vec3 n = glm::length(hit->normal) > 1e-6f ? glm::normalize(hit->normal) : Vec3{0, 1, 0};
   const Vec3 p = hit->point + n * 0.02f;
-  if (s.down && glm::length(p - s.last) < minSegment) return;  // still sliding, not far enough yet
+  if (w.down && glm::length(p - s.last) < minSegment) return;  // still sliding, not far enough yet
 
   // Edges across the way the mark runs: the travel since the last section, or the wheel's
   // rolling direction for the first one.
-  Vec3 along = s.down ? p - s.last : hit->forward_dir;
+  Vec3 along = w.down ? p - s.last : hit->forward_dir;
   Vec3 side = glm::cross(n, along);
   if (glm::length(side) < 1e-6f) side = glm::cross(n, Vec3{0, 0, 1});
   if (glm::length(side) < 1e-6f) side = Vec3{1, 0, 0};
@@ -100,7 +104,7 @@ void VKT_Skidmarks::Track(std::size_t wheel, const engine::WheelHit* hit) {
     s.vertices.insert(s.vertices.end(), {p + side, p - side});
     s.normals.insert(s.normals.end(), {n, n});
     s.colors.insert(s.colors.end(), {c, c});
-    s.joined.push_back(s.down);
+    s.joined.push_back(w.down);
   } else {
     // The oldest section gives way; the one after it no longer has a predecessor.
     s.joined[(slot + 1) % cap] = false;
@@ -108,16 +112,15 @@ void VKT_Skidmarks::Track(std::size_t wheel, const engine::WheelHit* hit) {
     s.vertices[2 * slot + 1] = p - side;
     s.normals[2 * slot] = s.normals[2 * slot + 1] = n;
     s.colors[2 * slot] = s.colors[2 * slot + 1] = c;
-    s.joined[slot] = s.down;
+    s.joined[slot] = w.down;
   }
   s.next = (slot + 1) % cap;
   s.last = p;
-  s.down = true;
-  s.dirty = true;
+  w.down = true;
+  w.dirty = true;
 }
 
 void VKT_Skidmarks::Rebuild(Strip& s) {
-  s.dirty = false;
   engine::SceneObject* o = s.object.get();
   engine::MeshHolder* h = o ? o->get_component<engine::MeshHolder>() : nullptr;
   if (!h) return;

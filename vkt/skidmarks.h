@@ -55,14 +55,17 @@ class VKT_Skidmarks : public engine::Behaviour {
   void on_destroy() override;
 
  private:
-  // What every step reads sits first, in the strip's first cache line; the mesh data after it
-  // is touched only while a mark is laid.
-  struct Strip {
+  // Every step reads, for each wheel, only its handle and whether its strip is down: that part
+  // of all the wheels sits together (four wheels in two cache lines), apart from the strips'
+  // mesh data, which is touched only while a mark is laid.
+  struct Wheel {
     engine::Ref<VKT_WheelCollider> wheel;
-    bool down = false;         // the last step laid or kept a mark: the next section joins it
-    bool dirty = false;
-    engine::Vec3 last{0, 0, 0};
-    std::size_t next = 0;      // the section to write next
+    bool down = false;   // the last step laid or kept a mark: the next section joins it
+    bool dirty = false;  // the strip's mesh needs rebuilding at the end of the step
+  };
+  struct Strip {
+    engine::Vec3 last{0, 0, 0};  // where the last section was laid
+    std::size_t next = 0;        // the section to write next
     engine::Ref<engine::SceneObject> object;
     std::vector<engine::Vec3> vertices, normals;  // section i: 2i right, 2i + 1 left
     std::vector<engine::Vec4> colors;
@@ -71,8 +74,9 @@ class VKT_Skidmarks : public engine::Behaviour {
   std::size_t Capacity() const;  // sections per strip
   void Rebuild(Strip& s);
 
-  std::vector<Strip> strips_;
-  std::shared_ptr<engine::Material> material_;
   // The car's state on the same object, looked up again only once the one found has gone.
   engine::Ref<VKT_CarState> car_;
+  std::vector<Wheel> wheels_;  // one per wheel, in the order of strips_
+  std::vector<Strip> strips_;
+  std::shared_ptr<engine::Material> material_;
 };

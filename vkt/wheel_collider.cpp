@@ -20,7 +20,6 @@ bool VKT_WheelCollider::FindController() {
     if (const VKT_Trailer* trailer = parent->get_component_in_parent<VKT_Trailer>()) car = trailer->TowingCar();
   if (!car) return false;
   carController = car;
-  rigid = car->rigid;
   return true;
 }
 

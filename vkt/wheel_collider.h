@@ -86,12 +86,11 @@ class VKT_WheelCollider : public engine::Behaviour {
   void PlaceModel(engine::PhysicsWheel& pw);
   void ShareAidFlags(VKT_CarState& car) const;
 
+  // Every field is read in every step; the object is kept small for that.
   engine::Ref<VKT_CarState> carController;
-  engine::Ref<engine::RigidBody> rigid;
-  engine::FrictionCurve forwardBase_, sidewaysBase_;  // the wheel's own grip, captured at start
-  bool haveBase_ = false;
-  float motor_ = 0.0f;
-  bool tcsActing_ = false, absActing_ = false;
- private:
   mutable engine::Ref<engine::PhysicsWheel> wheel_cache_;
+  float motor_ = 0.0f;
+  bool haveBase_ = false;
+  bool tcsActing_ = false, absActing_ = false;
+  engine::FrictionCurve forwardBase_, sidewaysBase_;  // the wheel's own grip, captured at start
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/input/input.h"
@@ -100,6 +101,45 @@ TEST_F(Curves, SingleGearCarNeitherShiftsNorReadsPastItsTable) {
   car->speed = 0.0f;
   for (int i = 0; i < 200; ++i) car->Clutch();
   EXPECT_NEAR(car->clutchInput, 0.25f, 1e-3f);
+}
+
+// The gearbox reads the shift speeds of the gear engaged; each of these changes under a car in
+// third at 50 km/h (down at 0.7 × 62.33 = 43.6 km/h by the default tables) must reach it in the
+// next step: the tables filled again for a new top speed, shift speeds set by hand, a new gear.
+TEST_F(Curves, TheGearboxFollowsWhatChangesTheShiftSpeedsOfTheGearEngaged) {
+  VKTSettings::Instance().useAutomaticGear = true;
+  struct Case {
+    const char* what;
+    bool byHand;  // autoGenerateTargetSpeedsForChangingGear off
+    std::function<void(VKT_CarControllerV3&)> change;
+  } cases[] = {
+      // 0.7 × 300 × 0.85 × 2 / 6 = 59.5 km/h.
+      {"a new top speed", false, [](VKT_CarControllerV3& c) { c.maxspeed = 300.0f; }},
+      {"a new threshold", false, [](VKT_CarControllerV3& c) { c.gearShiftingThreshold = 1.0f; }},
+      {"a shift speed set by hand", true, [](VKT_CarControllerV3& c) { c.targetSpeedForGear[1] = 80.0f; }},
+      // Fourth: down below 0.7 × 93.5 = 65.45 km/h.
+      {"a gear up", false, [](VKT_CarControllerV3& c) { c.currentGear = 3; }},
+  };
+  for (const Case& k : cases) {
+    car->stop_all_routines();
+    car->autoGenerateGearCurves = false;  // a rebuild of the curves would select first gear
+    car->autoGenerateTargetSpeedsForChangingGear = true;
+    car->maxspeed = 220.0f;
+    car->gearShiftingThreshold = 0.85f;
+    car->SetTorqueCurves();
+    car->autoGenerateTargetSpeedsForChangingGear = !k.byHand;
+    car->SetTorqueCurves();
+    car->currentGear = 2;
+    car->changingGear = false;
+    car->direction = 1;
+    car->speed = 50.0f;
+    car->Gearbox();
+    ASSERT_FALSE(car->changingGear) << k.what;
+    k.change(*car);
+    car->SetTorqueCurves();
+    car->Gearbox();
+    EXPECT_TRUE(car->changingGear) << k.what;
+  }
 }
 
 TEST_F(Curves, ClutchAtStandstillAndInNeutral) {

@@ -29,7 +29,8 @@ class VKT_CarControllerTestPeer {
   void TurboSoundStep() { c.TurboSoundStep(); }
   void BoostSoundStep(bool boosting) { c.BoostSoundStep(boosting); }
   void FeedGroundHits(std::function<bool(const VKT_WheelCollider&, engine::WheelHit&)> f) {
-    c.groundHitSource = std::move(f);
+    c.groundHitSource = f ? std::make_unique<std::function<bool(const VKT_WheelCollider&, engine::WheelHit&)>>(std::move(f))
+                          : nullptr;
   }
 };
 

@@ -229,6 +229,54 @@ TEST(CarAudio, ReversingBeeperFollowsSpeedAndStopsOutOfReverse) {
   EXPECT_EQ(c.reversingSound->volume, 0.0f);
 }
 
+// Out of reverse the beeper is stopped once and then left alone, and a released boost stops its
+// hiss once; whatever source the handle names later (another one, made while the old one was
+// quiet) is looked at afresh and stopped too.
+TEST(CarAudio, AQuietBeeperOrHissIsStoppedAgainOnceTheHandleNamesAnotherSource) {
+  LooseCar l(AT::OneSource, true);
+  Ctl& c = *l.car;
+  auto fresh = [&](const engine::Ref<engine::AudioSource>& old) {
+    engine::AudioSource& s = VKT_AudioSourceFactory::NewAudioSource(c.object(), "Another", 1, 10, 1.0f, old->clip(),
+                                                                   true, true, false);
+    s.pitch = 1.0f;
+    return engine::Ref<engine::AudioSource>(s);
+  };
+
+  // The beeper: in reverse, out of it, then a playing source put in its place.
+  c.speed = 10.0f;
+  c.direction = -1;
+  l.peer().ReversingSound();
+  c.direction = 1;
+  l.peer().ReversingSound();
+  l.peer().ReversingSound();
+  ASSERT_FALSE(c.reversingSound->playing());
+  c.reversingSound = fresh(c.reversingSound);
+  ASSERT_TRUE(c.reversingSound->playing());
+  l.peer().ReversingSound();
+  EXPECT_FALSE(c.reversingSound->playing());
+  EXPECT_EQ(c.reversingSound->volume, 0.0f);
+  EXPECT_EQ(c.reversingSound->pitch, 0.0f);
+  // Back in reverse the same source sounds again, and is stopped again after.
+  c.direction = -1;
+  l.peer().ReversingSound();
+  EXPECT_TRUE(c.reversingSound->playing());
+  c.direction = 1;
+  l.peer().ReversingSound();
+  EXPECT_FALSE(c.reversingSound->playing());
+
+  // The hiss: used, released (it blows), then a playing source put in its place.
+  l.peer().BoostSoundStep(true);
+  l.peer().BoostSoundStep(false);
+  l.peer().BoostSoundStep(false);
+  ASSERT_FALSE(c.NOSSound->playing());
+  c.blowSound->stop();
+  c.NOSSound = fresh(c.NOSSound);
+  ASSERT_TRUE(c.NOSSound->playing());
+  l.peer().BoostSoundStep(false);
+  EXPECT_FALSE(c.NOSSound->playing());
+  EXPECT_TRUE(c.blowSound->playing()) << "the hiss that stops blows";
+}
+
 TEST(CarAudio, TurboWhistleFollowsThePressureAndBlowsOffWhenItFalls) {
   struct Case {
     const char* what;
