@@ -229,8 +229,8 @@ class VKT_CarControllerV3 : public VKT_CarState {
   // A source that the car's own steps left stopped (and, for the reversing beeper, silent), known
   // by its slot and generation in the life table: while the handle still names that same source
   // the steps that would only stop it again do not read it. Nothing but those steps plays these
-  // sources; a new source in the handle (or the old one gone) is a different identity, looked at
-  // afresh.
+  // sources or turns them up; a new source in the handle (or the old one gone) is a different
+  // identity, looked at afresh.
   struct QuietSource {
     engine::Liveness of{};
     bool is(const engine::Ref<engine::AudioSource>& s) const {
