@@ -65,6 +65,7 @@ struct ColliderState {
 // (a few cache lines), what changes only with the body's make-up after it.
 struct BodyState {
   RigidBody* owner = nullptr;
+  PhysicsWorld* world = nullptr;  // set while in the world
   Node* node = nullptr;           // of the body's object, set when it joins the world (as ColliderState::node)
   std::unique_ptr<btRigidBody> body;
   std::vector<ColliderState*> riders;  // triggers that follow the body
@@ -94,7 +95,6 @@ struct BodyState {
     std::vector<int> meshes;  // the standalone meshes among them: places in static_mesh_bounds, in its order
   } statics;
   std::vector<ColliderState*> parts;   // compound children, in child order
-  PhysicsWorld* world = nullptr;  // set while in the world
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btSphereShape> fallback;  // inertia of a body without colliders
   Vec3 com_local{0, 0, 0};

@@ -45,8 +45,7 @@ struct PatchGather : btTriangleCallback {
     t.mesh = mesh;
     t.index = index;
     patch->triangles.push_back(t);
-    patch->footprints.push_back({std::min(t.a.x, std::min(t.b.x, t.c.x)), std::min(t.a.z, std::min(t.b.z, t.c.z)),
-                                 std::max(t.a.x, std::max(t.b.x, t.c.x)), std::max(t.a.z, std::max(t.b.z, t.c.z))});
+    patch->bounds.push_back({glm::min(t.a, glm::min(t.b, t.c)), glm::max(t.a, glm::max(t.b, t.c))});
   }
 };
 
@@ -74,7 +73,7 @@ bool gather_patch(const WorldImpl& I, GroundPatch& patch, LayerMask mask, const 
   const std::vector<WorldImpl::MeshBounds>& meshes = static_mesh_bounds(I);
   for (;;) {
     patch.triangles.clear();
-    patch.footprints.clear();
+    patch.bounds.clear();
     const btVector3 grow(reach, reach, reach);
     const btVector3 blo = lo - grow, bhi = hi + grow;
     bool overflow = false;
@@ -108,7 +107,7 @@ bool gather_patch(const WorldImpl& I, GroundPatch& patch, LayerMask mask, const 
     reach = reach < 0.1f ? 0.0f : reach * 0.25f;
   }
   patch.triangles.clear();
-  patch.footprints.clear();
+  patch.bounds.clear();
   patch.version = 0;
   patch.reach = 0.0f;
   return false;
@@ -126,14 +125,10 @@ PatchHit ray_through_patch(const GroundPatch& patch, const btVector3& from, cons
   MeshRay ray(from, to);
   ray.m_hitFraction = fraction;
   const ColliderState* best = nullptr;
-  const float x0 = lo.x(), z0 = lo.z(), x1 = hi.x(), z1 = hi.z();
-  const std::size_t count = patch.footprints.size();
+  const std::size_t count = patch.bounds.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const GroundPatch::Footprint& f = patch.footprints[i];
-    if (!(f.x0 <= x1 && f.x1 >= x0 && f.z0 <= z1 && f.z1 >= z0)) continue;
+    if (!overlaps(bt(patch.bounds[i].lo), bt(patch.bounds[i].hi), lo, hi)) continue;
     const GroundPatch::Triangle& t = patch.triangles[i];
-    // Up and down as the footprint across: the triangle's bounds against the ray's.
-    if (!(std::min(t.a.y, std::min(t.b.y, t.c.y)) <= hi.y() && std::max(t.a.y, std::max(t.b.y, t.c.y)) >= lo.y())) continue;
     btVector3 v[3] = {bt(t.a), bt(t.b), bt(t.c)};
     const float before = ray.m_hitFraction;
     ray.processTriangle(v, 0, t.index);

@@ -17,18 +17,18 @@ namespace engine {
 // would give it (the patch holds every triangle whose bounds reach the box), at the cost of a few
 // box tests instead of a tree walk. Filled and read by PhysicsWorld::raycast_ignoring only.
 //
-// A ray reads the patch's footprints first, side by side, and the triangles only of those that
-// lie under it: on a road of a few dozen triangles around the wheel, one or two.
+// A ray reads the triangles' bounds first, side by side, and the triangles only of those that
+// meet its own: on a road of a few dozen triangles around the wheel, one or two.
 struct GroundPatch {
-  struct Footprint {
-    float x0, z0, x1, z1;   // a triangle's bounds across the ground, world space
+  struct Bounds {
+    Vec3 lo, hi;            // a triangle's, world space
   };
   struct Triangle {
     Vec3 a, b, c;           // world space
     int index;              // in the mesh
     const void* mesh;       // the mesh collider's physics state
   };
-  std::vector<Footprint> footprints;  // one for each triangle, in the same order
+  std::vector<Bounds> bounds;  // one for each triangle, in the same order
   std::vector<Triangle> triangles;
   Vec3 lo{0, 0, 0}, hi{0, 0, 0}; // the box the triangles were gathered for
   Vec3 last_origin{0, 0, 0};

@@ -97,9 +97,11 @@ void PhysicsWheel::on_physics_step() {
     if (!drive) return;
     body.activate(true);
   }
-  // The ray below brings the world up to date before anything of the body is read.
-  PhysicsWorld& world = PhysicsWorld::of(object().engine());
-  const float dt = object().engine().time().fixed_delta_time;
+  // The ray below brings the world up to date before anything of the body is read. The world and
+  // the engine come through the body's state, which the step reads anyway, rather than through
+  // the wheel's object.
+  PhysicsWorld& world = *bs.world;
+  const float dt = world.engine().time().fixed_delta_time;
   const float g = std::max(0.1f, glm::length(world.gravity()));
 
   const Node& n = node();
