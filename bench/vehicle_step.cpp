@@ -401,19 +401,20 @@ int main(int argc, char** argv) {
   }
   std::printf("vehicle_step: %zu-triangle mesh ground, %d physics steps of %.0f ms per run\n",
               grid_for(1).indices.size() / 3, steps_for(1), kStep * 1000.0f);
-  // The two sections alternate, three rounds each, and keep each one's best: a busy machine
-  // slows both alike instead of whichever happened to run at the wrong moment.
+  // The two sections alternate, five rounds each, and keep each one's best: a busy machine
+  // slows both alike instead of whichever happened to run at the wrong moment. A round runs every
+  // N once, so that the runs of one N are spread over the whole section rather than bunched into
+  // a few seconds that a burst of other work on the machine can cover.
   const int counts[] = {1, 10, 50, 200, 1000};
   constexpr int kCounts = 5;
-  constexpr int kRounds = 3;
+  constexpr int kRounds = 5;
   double ours[kCounts], bullet[kCounts];
-  for (int i = 0; i < kCounts; ++i) {
-    ours[i] = bullet[i] = 1e30;
-    for (int r = 0; r < kRounds; ++r) {
+  for (int i = 0; i < kCounts; ++i) ours[i] = bullet[i] = 1e30;
+  for (int r = 0; r < kRounds; ++r)
+    for (int i = 0; i < kCounts; ++i) {
       ours[i] = std::min(ours[i], run_ours(counts[i]));
       bullet[i] = std::min(bullet[i], run_bullet(counts[i]));
     }
-  }
   std::printf("best of %d, us per car per physics step\n", kRounds);
   std::printf("  %-26s", "N");
   for (int n : counts) std::printf("%8d", n);
@@ -434,9 +435,9 @@ int main(int argc, char** argv) {
               spec.name.c_str(), spec.mass_kg, spec.totalGears, kCarThrottle, kCarSteer);
   CarRun lean[kCounts], full[kCounts];
   double bullet_again[kCounts];
-  for (int i = 0; i < kCounts; ++i) {
-    lean[i].total = full[i].total = bullet_again[i] = 1e30;
-    for (int r = 0; r < kRounds; ++r)
+  for (int i = 0; i < kCounts; ++i) lean[i].total = full[i].total = bullet_again[i] = 1e30;
+  for (int r = 0; r < kRounds; ++r)
+    for (int i = 0; i < kCounts; ++i)
       for (int j = 0; j < 3; ++j) switch ((r + j) % 3) {
           case 0: {
             const CarRun c = run_game_car(counts[i], CarKit::Lean);
@@ -451,7 +452,6 @@ int main(int argc, char** argv) {
           default:
             bullet_again[i] = std::min(bullet_again[i], run_bullet(counts[i]));
         }
-  }
   std::printf("best of %d, us per car per physics step (game car: whole engine frame, one step each)\n", kRounds);
   std::printf("  %-26s", "N");
   for (int n : counts) std::printf("%8d", n);
