@@ -1,7 +1,7 @@
 #pragma once
 // ActiveWatch: on an object, tells its callback when the object comes out in the world (true) or
 // goes away (false), once per change, so that whoever keeps track of such objects (the minimap's
-// icons, the courses out for the next checkpoint) need not ask each of them every frame.
+// icons) need not ask each of them every frame.
 
 #include <functional>
 #include <utility>
@@ -11,14 +11,11 @@
 
 class ActiveWatch : public engine::Component {
  public:
-  // From now on, `changed` hears of each change. An object out already is told at once with
-  // `tell_now`, else taken as known (inside a scene build on_enable waits for the build's end).
-  void watch(std::function<void(bool out)> changed, bool tell_now) {
+  // From now on, `changed` hears of each change; an object out already is taken as known (inside
+  // a scene build on_enable waits for the build's end).
+  void watch(std::function<void(bool out)> changed) {
     changed_ = std::move(changed);
-    out_ = false;
-    if (!object().active_in_hierarchy()) return;
-    if (tell_now) tell(true);
-    else out_ = true;
+    out_ = object().active_in_hierarchy();
   }
   void on_enable() override { tell(true); }
   void on_disable() override { tell(false); }

@@ -461,8 +461,8 @@ lv::BuildStep read_info(lv::Entry& e) {
       auto& p = info_panel(h, "InfoPanel" + std::to_string(k + 1), {0.5f, 0.5f}, {0, -40}, {1000, 460}, pages[k].first,
                            pages[k].second);
       // The controls page names the player's keys as they are bound when it shows.
-      for (engine::Node* child : p.node().children())
-        if (child->object().name() == p.name() + "Body") child->object().add_component<KeyNamesText>().source = pages[k].second;
+      if (engine::SceneObject* body = p.find_child(p.name() + "Body"))
+        body->add_component<KeyNamesText>().source = pages[k].second;
       close_button(p);
       p.set_active(false);
       info.InfoPanel[k] = p;

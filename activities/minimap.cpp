@@ -35,11 +35,9 @@ void Minimap::watch_markers() {
   // so that moving it (or anything above it) shows in Node::watched_changes().
   for (std::size_t i = watched_markers_; i < markers.size(); ++i)
     if (engine::SceneObject* t = markers[i].target.get()) {
-      t->add_component<ActiveWatch>().watch(
-          [map = engine::Ref<Minimap>(this)](bool) {
-            if (Minimap* m = map.get()) m->marker_switched();
-          },
-          false);
+      t->add_component<ActiveWatch>().watch([map = engine::Ref<Minimap>(this)](bool) {
+        if (Minimap* m = map.get()) m->marker_switched();
+      });
       t->node().watch();
     }
   watched_markers_ = markers.size();
@@ -86,9 +84,8 @@ void Minimap::on_late_frame() {
     const bool shown = next && car;
     if (t->active_self() != shown) t->set_active(shown);
     if (shown) {
-      if (next_label_of_ != t || !next_label_) {
+      if (!next_label_ || &next_label_->object() != t) {
         next_label_ = t->get_component<engine::TextLabel>();
-        next_label_of_ = t;
         next_metres_ = -1;
       }
       if (engine::TextLabel* label = next_label_.get()) {

@@ -60,7 +60,6 @@ class Minimap : public engine::Behaviour {
   bool markers_stale_ = true;         // the icons' dots need placing
   std::uint64_t seen_moves_ = 0;      // Node::watched_changes() when they were last placed
   engine::Ref<engine::TextLabel> next_label_;  // next_text's label, and what it was last told
-  engine::SceneObject* next_label_of_ = nullptr;
   int next_metres_ = -1;
   void watch_markers();
   void place_markers();

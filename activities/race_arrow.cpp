@@ -2,36 +2,11 @@
 
 #include <cmath>
 
-#include "activities/active_watch.h"
 #include "activities/popups.h"
 #include "engine/core/engine.h"
 #include "vkt/car_camera.h"
 
-namespace {
-
-void watch_root(engine::SceneObject* root, const std::shared_ptr<CheckpointSources::Out>& out) {
-  if (!root) return;
-  // Counts the root in CheckpointSources::Out while it is out in the world.
-  root->add_component<ActiveWatch>().watch([out](bool in) { out->roots += in ? 1 : -1; }, true);
-}
-
-}  // namespace
-
-void CheckpointSources::watch() const {
-  if (!out_) out_ = std::make_shared<Out>();
-  for (std::size_t i = out_->courses_watched; i < courses.size(); ++i) watch_root(courses[i].get(), out_);
-  out_->courses_watched = courses.size();
-  // A circuit swapped for another: the old one's watcher may still count it, which costs a look at
-  // the courses but never hides a checkpoint.
-  if (circuit.get() != out_->circuit_watched) {
-    watch_root(circuit.get(), out_);
-    out_->circuit_watched = circuit.get();
-  }
-}
-
 engine::SceneObject* CheckpointSources::next() const {
-  if (!out_ || out_->courses_watched != courses.size() || out_->circuit_watched != circuit.get()) watch();
-  if (out_->roots <= 0) return nullptr;
   for (const auto& c : courses) {
     engine::SceneObject* root = c.get();
     if (!root || !root->active_in_hierarchy()) continue;

@@ -26,10 +26,6 @@
 class VKT_CarCamera;
 
 // Where the next checkpoint is read from: the races' course roots, the circuit's course and clock.
-//
-// The first call of next() puts a small watcher on each course root (and on the circuit's course;
-// again on those added later) that counts the roots out in the world, so that while none is (most
-// of a drive) next() answers without looking at any course. Copies share the count.
 struct CheckpointSources {
   std::vector<engine::Ref<engine::SceneObject>> courses;  // Race1Triggers .. Race5Triggers
   engine::Ref<engine::SceneObject> circuit;               // RaceCircuit1
@@ -37,17 +33,6 @@ struct CheckpointSources {
 
   // The checkpoint to drive through next, or null when no race nor the circuit runs.
   engine::SceneObject* next() const;
-
-  // How many watched roots are out, kept by their watchers.
-  struct Out {
-    int roots = 0;
-    std::size_t courses_watched = 0;                 // courses[0 .. courses_watched) have a watcher
-    const engine::SceneObject* circuit_watched = nullptr;
-  };
-
- private:
-  mutable std::shared_ptr<Out> out_;
-  void watch() const;
 };
 
 class RaceArrow : public engine::Behaviour {
