@@ -256,13 +256,21 @@ inline bool overlaps(const btVector3& alo, const btVector3& ahi, const btVector3
   return alo.x() <= bhi.x() && ahi.x() >= blo.x() && alo.y() <= bhi.y() && ahi.y() >= blo.y() &&
          alo.z() <= bhi.z() && ahi.z() >= blo.z();
 }
-// Whether lo..hi lies inside outer_lo..outer_hi.
 // A trigger volume's own collision object (a collider's, flagged to give no contact response).
 inline bool is_trigger_object(const btCollisionObject* o) {
   return o->getUserIndex() == kColliderObject &&
          (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
 }
 
+// The body an object moves with (its own body, or the body a riding trigger follows); nullptr for
+// a static collider.
+inline const BodyState* moving_body(const btCollisionObject* o) {
+  if (o->getUserIndex() == kBodyObject) return static_cast<const BodyState*>(o->getUserPointer());
+  if (o->getUserIndex() == kColliderObject) return static_cast<const ColliderState*>(o->getUserPointer())->body;
+  return nullptr;
+}
+
+// Whether lo..hi lies inside outer_lo..outer_hi.
 inline bool inside(const btVector3& lo, const btVector3& hi, const btVector3& outer_lo, const btVector3& outer_hi) {
   return lo.x() >= outer_lo.x() && lo.y() >= outer_lo.y() && lo.z() >= outer_lo.z() && hi.x() <= outer_hi.x() &&
          hi.y() <= outer_hi.y() && hi.z() <= outer_hi.z();

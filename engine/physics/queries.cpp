@@ -314,9 +314,7 @@ constexpr float kNearReach = 3.5f;
 // twice a step.
 constexpr float kStaticReach = 16.0f;
 
-bool is_static(const btCollisionObject* o) {
-  return o->getUserIndex() == kColliderObject && !static_cast<const ColliderState*>(o->getUserPointer())->body;
-}
+bool is_static(const btCollisionObject* o) { return o->getUserIndex() == kColliderObject && !moving_body(o); }
 
 struct CollectStatics : btBroadphaseAabbCallback {
   std::vector<btCollisionObject*>* out = nullptr;
@@ -327,13 +325,6 @@ struct CollectStatics : btBroadphaseAabbCallback {
   }
 };
 
-// The body an object moves with: its own, or the one a riding trigger follows; nullptr for a static
-// collider.
-const BodyState* mover_of(const btCollisionObject* o) {
-  if (o->getUserIndex() == kBodyObject) return static_cast<const BodyState*>(o->getUserPointer());
-  return static_cast<const ColliderState*>(o->getUserPointer())->body;
-}
-
 // The moving set's leaves that meet a box, static colliders left out (those that game code moved
 // lately sit there a step or two, and the kept region has them), and so is the body the query
 // leaves out, with its riding triggers: every caller's filter would refuse them.
@@ -342,7 +333,7 @@ struct CollectMoving : btDbvt::ICollide {
   const BodyState* self = nullptr;
   void Process(const btDbvtNode* leaf) override {
     auto* o = static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject);
-    const BodyState* b = mover_of(o);
+    const BodyState* b = moving_body(o);
     if (b && b != self) out->push_back(o);
   }
 };
@@ -407,7 +398,7 @@ void physics_detail::near_objects(const WorldImpl& I, BodyState& body, const btV
   }
   for (btCollisionObject* o : r.objects) {
     const btBroadphaseProxy* p = o->getBroadphaseHandle();
-    if (overlaps(p->m_aabbMin, p->m_aabbMax, lo, hi) && mover_of(o) != &body) out.push_back(o);
+    if (overlaps(p->m_aabbMin, p->m_aabbMax, lo, hi) && moving_body(o) != &body) out.push_back(o);
   }
 }
 

@@ -144,13 +144,6 @@ ColliderState* collider_of(const btCollisionObject* obj, int child) {
 }
 
 namespace {
-// The body an object moves with (its own body, or the body a riding trigger follows).
-const BodyState* moving_body(const btCollisionObject* o) {
-  if (o->getUserIndex() == kBodyObject) return static_cast<const BodyState*>(o->getUserPointer());
-  if (o->getUserIndex() == kColliderObject)
-    return static_cast<const ColliderState*>(o->getUserPointer())->body;
-  return nullptr;
-}
 // A body's layer is read from its object when a pair is first looked at (seldom), so that the
 // step has nothing to refresh for it.
 int layer_of(const btCollisionObject* o) {
