@@ -252,19 +252,8 @@ void Engine::destroy_component_now(Component& c) {
 
 void Engine::refresh_phase_lists() {
   if (!rejoining_.empty()) {
-    for (Component* c : rejoining_) {
-      // A disabled one joins when it is enabled again.
-      if (c->resting_ || !c->enabled_called_ || !c->started_ || !(c->hooks_ & Component::kFrameHook)) continue;
-      auto it = std::lower_bound(frame_list_.begin(), frame_list_.end(), c->order_,
-                                 [](const PhaseEntry& e, std::uint64_t o) { return e.order < o; });
-      if (it != frame_list_.end() && it->order == c->order_) {
-        if (it->component == nullptr && frame_holes_ > 0) --frame_holes_;  // its own hole, not yet squeezed out
-        it->component = c;
-        it->call = phase_call(*c, Component::kFrameHook);
-      } else {
-        frame_list_.insert(it, PhaseEntry{c->order_, c, phase_call(*c, Component::kFrameHook)});
-      }
-    }
+    // A disabled one joins when it is enabled again.
+    for (Component* c : rejoining_) join_phase(*c, Component::kFrameHook);
     rejoining_.clear();
   }
   // Squeezed only between phases (a phase walks its list by index), and each list once its holes
@@ -333,30 +322,33 @@ Engine::PhaseCall Engine::phase_call(Component& c, unsigned hook) {
 }
 
 void Engine::join_phases(Component& c) {
+  for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook,
+                        Component::kInterfaceHook})
+    join_phase(c, hook);
+}
+
+void Engine::join_phase(Component& c, unsigned hook) {
   // Not before its start: the walks never look at a component to see whether it has started.
   if (!c.started_ || c.destroyed_ || !c.enabled_called_) return;
-  for (unsigned hook : {Component::kPhysicsHook, Component::kFrameHook, Component::kLateFrameHook,
-                        Component::kInterfaceHook}) {
-    if (!(c.hooks_ & hook)) continue;
-    if (hook == Component::kFrameHook && c.resting_) continue;  // back with wake_frames
-    auto& list = phase_list(hook);
-    // Mostly the newest component, at the end; or one coming back, into the hole it left.
-    auto it = (list.empty() || list.back().order < c.order_)
-                  ? list.end()
-                  : std::lower_bound(list.begin(), list.end(), c.order_,
-                                     [](const PhaseEntry& e, std::uint64_t o) { return e.order < o; });
-    if (it != list.end() && it->order == c.order_) {
-      if (!it->component) {
-        it->component = &c;
-        it->call = phase_call(c, hook);
-        if (std::size_t& holes = holes_of(list); holes > 0) --holes;
-      }
-      continue;
+  if (!(c.hooks_ & hook)) return;
+  if (hook == Component::kFrameHook && c.resting_) return;  // back with wake_frames
+  auto& list = phase_list(hook);
+  // Mostly the newest component, at the end; or one coming back, into the hole it left.
+  auto it = (list.empty() || list.back().order < c.order_)
+                ? list.end()
+                : std::lower_bound(list.begin(), list.end(), c.order_,
+                                   [](const PhaseEntry& e, std::uint64_t o) { return e.order < o; });
+  if (it != list.end() && it->order == c.order_) {
+    if (!it->component) {
+      it->component = &c;
+      it->call = phase_call(c, hook);
+      if (std::size_t& holes = holes_of(list); holes > 0) --holes;
     }
-    const auto at = static_cast<std::size_t>(it - list.begin());
-    list.insert(it, PhaseEntry{c.order_, &c, phase_call(c, hook)});
-    if (walk_.list == &list && at <= walk_.at) ++walk_.at;
+    return;
   }
+  const auto at = static_cast<std::size_t>(it - list.begin());
+  list.insert(it, PhaseEntry{c.order_, &c, phase_call(c, hook)});
+  if (walk_.list == &list && at <= walk_.at) ++walk_.at;
 }
 
 void Engine::rejoin_frames(Component& c) {

@@ -238,6 +238,7 @@ class Engine {
   std::vector<PhaseEntry>& phase_list(unsigned hook);
   void refresh_phase_lists();
   void join_phases(Component& c);
+  void join_phase(Component& c, unsigned hook);  // one list; joins only what may be in it
   // Many at once (the components of a spawn, at their start): one pass over each list.
   void join_phases_together(std::vector<Component*>& comps);
   void leave_phase(unsigned hook, const Component& c);
