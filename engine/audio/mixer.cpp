@@ -114,7 +114,7 @@ void AudioMixer::set_bus_gain(int bus, float gain) {
 void AudioMixer::set_paused(bool paused) { paused_ = paused; }
 
 void AudioMixer::add_source(AudioSource* s) {
-  if (std::find(sources_.begin(), sources_.end(), s) != sources_.end()) return;
+  if (s->registered_) return;
   if (s->id_ == 0) s->id_ = next_id_++;
   s->order_ = next_order_++;
   s->registered_ = true;
