@@ -61,9 +61,8 @@ class TelemetryCsv {
  public:
   // Creates or truncates the file and writes the header. False with the reason in error.
   bool open(const std::string& path, std::string& error);
-  void write(const TelemetrySample& s) { file_.append(s); }
-  // The next row, to be filled in place and then ended: the same as write() without the copy.
-  // Only while is_open().
+  // The next row, appended in place (no copy of the sample): filled, then ended. Only while
+  // is_open().
   TelemetrySample& begin_row() { return file_.begin_append(); }
   void end_row() { file_.end_append(); }
   // Writes what is left. False when a write failed (the file is incomplete).
